@@ -1,0 +1,42 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+#
+#   rp_add_module(engine_rope SOURCES Rope.cpp ... DEPS engine_core)
+#   rp_add_tests(engine_rope_tests LABEL engine SOURCES RopeTest.cpp DEPS engine_rope)
+#   rp_add_bench(rope_bench SOURCES RopeBench.cpp DEPS engine_rope)
+
+set(RP_WARNINGS -Wall -Wextra -Wpedantic)
+
+function(rp_common target)
+  target_compile_options(${target} PRIVATE ${RP_WARNINGS})
+  if(ROPEPOSE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+function(rp_add_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${ROPEPOSE_ROOT})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  rp_common(${name})
+endfunction()
+
+function(rp_add_tests name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${ROPEPOSE_ROOT})
+  rp_common(${name})
+  if(NOT A_LABEL)
+    set(A_LABEL ${name})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS ${A_LABEL} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(rp_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  rp_common(${name})
+endfunction()

@@ -1,0 +1,162 @@
+#include "engine/core/Log.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::map<int, Log::Sink> sinks;
+  int nextId = 1;
+  bool stderrEnabled = true;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+std::string Demangle(const char* frame) {
+  // backtrace_symbols gives "binary(mangled+0x1f) [0xaddr]".
+  std::string text = frame;
+  auto open = text.find('(');
+  auto plus = text.find('+', open == std::string::npos ? 0 : open);
+  if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) return text;
+  std::string mangled = text.substr(open + 1, plus - open - 1);
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+  if (status != 0 || !demangled) return text;
+  std::string result = std::string(demangled) + "  [" + text.substr(0, open) + "]";
+  std::free(demangled);
+  return result;
+}
+
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "?";
+}
+
+void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
+void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
+void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+
+void Log::Write(LogLevel level, std::string_view message) {
+  LogEntry entry{level, std::string(message)};
+  std::vector<Sink> sinks;
+  bool toStderr;
+  {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
+    toStderr = s.stderrEnabled;
+  }
+  if (toStderr) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), entry.message.c_str());
+  for (auto& sink : sinks) sink(entry);
+}
+
+void Log::Exception(const std::exception& e, std::string_view context) {
+  std::string text;
+  if (!context.empty()) text += std::string(context) + ": ";
+  text += e.what();
+  text += "\n";
+  if (auto* err = dynamic_cast<const engine::Error*>(&e)) {
+    text += err->Trace();
+  } else {
+    text += StackTrace(2);
+  }
+  Error(text);
+}
+
+void Log::UnknownException(std::string_view context) {
+  std::string text;
+  if (!context.empty()) text += std::string(context) + ": ";
+  text += "unknown exception\n" + StackTrace(2);
+  Error(text);
+}
+
+int Log::AddSink(Sink sink) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  int id = s.nextId++;
+  s.sinks.emplace(id, std::move(sink));
+  return id;
+}
+
+void Log::RemoveSink(int id) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.sinks.erase(id);
+}
+
+void Log::SetStderrEnabled(bool enabled) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.stderrEnabled = enabled;
+}
+
+bool Log::StderrEnabled() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.stderrEnabled;
+}
+
+LogCapture::LogCapture(bool muteStderr) {
+  _wasStderr = Log::StderrEnabled();
+  if (muteStderr) Log::SetStderrEnabled(false);
+  _sink = Log::AddSink([this](const LogEntry& e) { _entries.push_back(e); });
+}
+
+LogCapture::~LogCapture() {
+  Log::RemoveSink(_sink);
+  Log::SetStderrEnabled(_wasStderr);
+}
+
+std::vector<std::string> LogCapture::Messages(LogLevel level) const {
+  std::vector<std::string> out;
+  for (auto& e : _entries)
+    if (e.level == level) out.push_back(e.message);
+  return out;
+}
+
+bool LogCapture::Contains(LogLevel level, std::string_view text) const {
+  for (auto& e : _entries)
+    if (e.level == level && e.message.find(text) != std::string::npos) return true;
+  return false;
+}
+
+int LogCapture::Count(LogLevel level) const {
+  int n = 0;
+  for (auto& e : _entries) n += e.level == level ? 1 : 0;
+  return n;
+}
+
+std::string StackTrace(int skip) {
+  void* frames[64];
+  int count = backtrace(frames, 64);
+  std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
+  std::string out;
+  for (int i = skip; i < count; ++i) {
+    out += "  at ";
+    out += symbols ? Demangle(symbols.get()[i]) : std::string("?");
+    out += "\n";
+  }
+  return out;
+}
+
+Error::Error(const std::string& message) : std::runtime_error(message), _trace(StackTrace(2)) {}
+
+}  // namespace engine
