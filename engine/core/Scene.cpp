@@ -18,10 +18,15 @@ Scene::~Scene() {
 
 SceneObject* Scene::AddRoot(std::unique_ptr<SceneObject> object) {
   SceneObject* raw = object.get();
+  bool wasDetached = raw->_scene == nullptr;
   raw->_parent = nullptr;
   raw->SetSceneRecursive(this);
   _roots.push_back(std::move(object));
   raw->GetTransform().MarkDirty();
+  if (wasDetached) {
+    raw->PropagateActiveQuiet(true);
+    raw->WakeSubtree();
+  }
   return raw;
 }
 

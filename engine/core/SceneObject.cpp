@@ -168,6 +168,22 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   return raw;
 }
 
+SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
+  SceneObject* raw = child.get();
+  raw->_parent = this;
+  raw->SetSceneRecursive(_scene);
+  _children.push_back(std::move(child));
+  raw->GetTransform().MarkDirty();
+  raw->PropagateActiveQuiet(ActiveInHierarchy());
+  raw->WakeSubtree();
+  return raw;
+}
+
+void SceneObject::PropagateActiveQuiet(bool parentActive) {
+  _activeCached = parentActive && _activeSelf && !IsDestroyed();
+  for (auto& c : _children) c->PropagateActiveQuiet(_activeCached);
+}
+
 void SceneObject::Attach(std::unique_ptr<Component> c) {
   assert(!IsDestroyed() && "AddComponent on a destroyed object");
   Component* raw = c.get();

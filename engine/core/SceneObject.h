@@ -61,6 +61,8 @@ class SceneObject : public Object {
     return raw;
   }
   Component* AddComponent(std::unique_ptr<Component> component);
+  // Appends a detached object (built outside any scene) as the last child, keeping its local pose.
+  SceneObject* AddChild(std::unique_ptr<SceneObject> child);
   const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
   // First component of type T (or derived from T) on this object, skipping destroyed ones.
@@ -142,6 +144,7 @@ class SceneObject : public Object {
   void Attach(std::unique_ptr<Component> c);
   // Called when this object's active-in-hierarchy may have changed.
   void PropagateActive(bool parentActive);
+  void PropagateActiveQuiet(bool parentActive);
   void MarkDestroyedRecursive();
   bool IsLive() const;
   void SetSceneRecursive(Scene* scene);

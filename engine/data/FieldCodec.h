@@ -1,0 +1,318 @@
+#pragma once
+// Reading authored values from JSON into typed fields. Supported field types:
+//   bool, int, unsigned, float, double, std::string
+//   enums (a number, or a name when the enum has RP_ENUM_NAMES)
+//   glm::vec2/vec3/vec4 (arrays; a vec4 also reads "#rrggbb" or "#rrggbbaa" colours)
+//   glm::quat ([x, y, z] Euler degrees, or [x, y, z, w])
+//   LayerMask (a number, or a list of layer names)
+//   Ref<SceneObject>, Ref<Transform>, Ref<SomeComponent>: {"$ref": "id/child/path"} or null;
+//     inside an object template "~" is the template's root ("~/Rope/Head")
+//   std::vector<T> of any of these (a JSON array)
+//   std::shared_ptr<const Asset>: the path of a JSON asset (Asset::Describe lists its fields),
+//     or the asset's fields inline
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Layers.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/data/DataError.h"
+
+namespace engine::data {
+
+using json = nlohmann::json;
+
+struct LayerMask {
+  unsigned value = 0xFFFFFFFFu;
+  bool Contains(int layer) const { return layer >= 0 && layer < 32 && (value >> layer) & 1u; }
+};
+
+// What a field reader may ask of the file being loaded.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  // The object a reference names, or nullptr when it names none.
+  virtual SceneObject* ResolveObject(const std::string& ref) = 0;
+  // Runs after every object of the file exists (references are resolved then).
+  virtual void Defer(std::function<void()> fixup) = 0;
+  // Loads (once per path) a JSON asset built by `make`.
+  virtual std::shared_ptr<const void> LoadAsset(const std::string& path, std::type_index type,
+                                                const std::function<std::shared_ptr<void>(const json&, LoadContext&)>& make,
+                                                const std::string& pointer) = 0;
+};
+
+std::string TypeName(const json& v);
+
+template <class T, class = void>
+struct FieldCodec;
+
+struct FieldInfo {
+  std::string name;
+  // Reads the JSON value into the field of `owner` (a pointer to the owning object).
+  std::function<void(void* owner, const json& value, LoadContext& ctx, const std::string& pointer)> read;
+};
+
+template <class Owner>
+class FieldBuilder {
+ public:
+  explicit FieldBuilder(FieldInfo& info) : _info(info) {}
+  // Rejects authored values outside [min, max] with a message naming the field.
+  template <class V>
+  FieldBuilder& Range(V min, V max) {
+    auto inner = _info.read;
+    _info.read = [inner, min, max](void* owner, const json& value, LoadContext& ctx, const std::string& ptr) {
+      if (value.is_number()) {
+        auto v = value.get<double>();
+        if (v < static_cast<double>(min) || v > static_cast<double>(max))
+          throw DataError(ptr, "value " + value.dump() + " is outside the range [" + std::to_string(min) + ", " +
+                                   std::to_string(max) + "]");
+      }
+      inner(owner, value, ctx, ptr);
+    };
+    return *this;
+  }
+
+ private:
+  FieldInfo& _info;
+};
+
+// Field table of a plain record (tuning assets, target poses).
+template <class Owner>
+class Fields {
+ public:
+  explicit Fields(std::vector<FieldInfo>& out) : _out(out) {}
+  template <class V>
+  FieldBuilder<Owner> Field(std::string name, V Owner::*member) {
+    _out.push_back({std::move(name), [member](void* owner, const json& value, LoadContext& ctx, const std::string& ptr) {
+                      FieldCodec<V>::Read(static_cast<Owner*>(owner)->*member, value, ctx, ptr);
+                    }});
+    return FieldBuilder<Owner>(_out.back());
+  }
+
+ private:
+  std::vector<FieldInfo>& _out;
+};
+
+
+// Reads a record's fields from a JSON object; unknown keys are errors.
+void ReadFields(void* owner, const std::vector<FieldInfo>& fields, const json& object, LoadContext& ctx,
+                const std::string& pointer, const std::vector<std::string>& ignoredKeys = {});
+
+#define RP_ENUM_NAMES(Enum, ...)                                           \
+  inline const std::vector<std::string>& EnumNamesOf(Enum) {               \
+    static const std::vector<std::string> names{__VA_ARGS__};              \
+    return names;                                                          \
+  }
+
+template <>
+struct FieldCodec<bool> {
+  static void Read(bool& out, const json& v, LoadContext&, const std::string& p) {
+    if (!v.is_boolean()) throw DataError(p, "expected true or false, found " + TypeName(v));
+    out = v.get<bool>();
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+  static void Read(T& out, const json& v, LoadContext&, const std::string& p) {
+    if (!v.is_number()) throw DataError(p, "expected a number, found " + TypeName(v));
+    if constexpr (std::is_integral_v<T>) {
+      if (!v.is_number_integer()) throw DataError(p, "expected a whole number, found " + v.dump());
+      if constexpr (std::is_unsigned_v<T>) {
+        if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() < 0)
+          throw DataError(p, "expected a number of 0 or more, found " + v.dump());
+      }
+    } else {
+      if (!std::isfinite(v.get<double>())) throw DataError(p, "expected a finite number");
+    }
+    out = v.get<T>();
+  }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void Read(std::string& out, const json& v, LoadContext&, const std::string& p) {
+    if (!v.is_string()) throw DataError(p, "expected a string, found " + TypeName(v));
+    out = v.get<std::string>();
+  }
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static void Read(E& out, const json& v, LoadContext&, const std::string& p) {
+    if (v.is_number_integer()) {
+      out = static_cast<E>(v.get<int>());
+      if constexpr (requires { EnumNamesOf(E{}); }) {
+        int i = v.get<int>();
+        if (i < 0 || i >= static_cast<int>(EnumNamesOf(E{}).size()))
+          throw DataError(p, "value " + v.dump() + " is not one of the " + std::to_string(EnumNamesOf(E{}).size()) +
+                                 " values of this kind");
+      }
+      return;
+    }
+    if constexpr (requires { EnumNamesOf(E{}); }) {
+      if (v.is_string()) {
+        const auto& names = EnumNamesOf(E{});
+        for (size_t i = 0; i < names.size(); ++i)
+          if (names[i] == v.get<std::string>()) {
+            out = static_cast<E>(i);
+            return;
+          }
+        std::string all;
+        for (auto& n : names) all += (all.empty() ? "" : ", ") + n;
+        throw DataError(p, "unknown value " + v.dump() + " (expected one of " + all + ")");
+      }
+    }
+    throw DataError(p, "expected a whole number or a value name, found " + TypeName(v));
+  }
+};
+
+namespace detail {
+inline float Number(const json& v, const std::string& p) {
+  if (!v.is_number() || !std::isfinite(v.get<double>())) throw DataError(p, "expected a finite number, found " + TypeName(v));
+  return v.get<float>();
+}
+template <int N>
+void ReadArray(float* out, const json& v, const std::string& p) {
+  if (!v.is_array() || v.size() != N)
+    throw DataError(p, "expected a list of " + std::to_string(N) + " numbers, found " + TypeName(v));
+  for (int i = 0; i < N; ++i) out[i] = Number(v[static_cast<size_t>(i)], p + "/" + std::to_string(i));
+}
+glm::vec4 ParseColor(const std::string& text, const std::string& p);
+}  // namespace detail
+
+template <>
+struct FieldCodec<glm::vec2> {
+  static void Read(glm::vec2& out, const json& v, LoadContext&, const std::string& p) { detail::ReadArray<2>(&out.x, v, p); }
+};
+template <>
+struct FieldCodec<glm::vec3> {
+  static void Read(glm::vec3& out, const json& v, LoadContext&, const std::string& p) { detail::ReadArray<3>(&out.x, v, p); }
+};
+template <>
+struct FieldCodec<glm::vec4> {
+  static void Read(glm::vec4& out, const json& v, LoadContext&, const std::string& p) {
+    if (v.is_string()) {
+      out = detail::ParseColor(v.get<std::string>(), p);
+      return;
+    }
+    if (v.is_array() && v.size() == 3) {
+      detail::ReadArray<3>(&out.x, v, p);
+      out.w = 1.0f;
+      return;
+    }
+    detail::ReadArray<4>(&out.x, v, p);
+  }
+};
+template <>
+struct FieldCodec<glm::quat> {
+  static void Read(glm::quat& out, const json& v, LoadContext&, const std::string& p) {
+    if (v.is_array() && v.size() == 3) {
+      glm::vec3 e;
+      detail::ReadArray<3>(&e.x, v, p);
+      out = EulerToQuat(e);
+      return;
+    }
+    float q[4];
+    detail::ReadArray<4>(q, v, p);
+    glm::quat r(q[3], q[0], q[1], q[2]);
+    if (glm::length(r) < 1e-6f) throw DataError(p, "a rotation quaternion cannot be zero");
+    out = glm::normalize(r);
+  }
+};
+template <>
+struct FieldCodec<LayerMask> {
+  static void Read(LayerMask& out, const json& v, LoadContext&, const std::string& p) {
+    if (v.is_number_unsigned()) {
+      out.value = v.get<unsigned>();
+      return;
+    }
+    if (!v.is_array()) throw DataError(p, "expected a list of layer names, found " + TypeName(v));
+    out.value = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (!v[i].is_string()) throw DataError(p + "/" + std::to_string(i), "expected a layer name");
+      int l = Layers::NameToLayer(v[i].get<std::string>());
+      if (l < 0) throw DataError(p + "/" + std::to_string(i), "unknown layer " + v[i].dump());
+      out.value |= 1u << l;
+    }
+  }
+};
+
+namespace detail {
+// Parses {"$ref": "..."} (or null); returns false for null.
+bool RefText(const json& v, const std::string& p, std::string& out);
+}  // namespace detail
+
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static void Read(Ref<T>& out, const json& v, LoadContext& ctx, const std::string& p) {
+    std::string text;
+    if (!detail::RefText(v, p, text)) {
+      out = nullptr;
+      return;
+    }
+    ctx.Defer([&out, &ctx, text, p] {
+      SceneObject* o = ctx.ResolveObject(text);
+      if (!o) throw DataError(p, "reference \"" + text + "\" names no object of this file");
+      if constexpr (std::is_same_v<T, SceneObject>) {
+        out = Ref<SceneObject>(o);
+      } else if constexpr (std::is_same_v<T, Transform>) {
+        out = Ref<Transform>(&o->GetTransform());
+      } else {
+        T* c = o->GetComponent<T>();
+        if (!c) throw DataError(p, "object \"" + text + "\" has no component of the referenced kind");
+        out = Ref<T>(c);
+      }
+    });
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void Read(std::vector<T>& out, const json& v, LoadContext& ctx, const std::string& p) {
+    if (!v.is_array()) throw DataError(p, "expected a list, found " + TypeName(v));
+    // Elements must not move once references are pending on them.
+    out.clear();
+    out.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) FieldCodec<T>::Read(out[i], v[i], ctx, p + "/" + std::to_string(i));
+  }
+};
+
+template <class A>
+struct FieldCodec<std::shared_ptr<const A>, std::enable_if_t<std::is_class_v<A>>> {
+  static std::shared_ptr<void> Make(const json& doc, LoadContext& ctx, const std::string& p) {
+    auto asset = std::make_shared<A>();
+    std::vector<FieldInfo> fields;
+    Fields<A> f(fields);
+    A::Describe(f);
+    ReadFields(asset.get(), fields, doc, ctx, p);
+    if constexpr (requires(A & a) { a.Validate(p); }) asset->Validate(p);
+    return asset;
+  }
+  static void Read(std::shared_ptr<const A>& out, const json& v, LoadContext& ctx, const std::string& p) {
+    if (v.is_null()) {
+      out.reset();
+      return;
+    }
+    if (v.is_object()) {
+      out = std::static_pointer_cast<const A>(Make(v, ctx, p));
+      return;
+    }
+    if (!v.is_string()) throw DataError(p, "expected the path of an asset file, found " + TypeName(v));
+    auto made = ctx.LoadAsset(v.get<std::string>(), typeid(A),
+                              [](const json& doc, LoadContext& c) { return Make(doc, c, ""); }, p);
+    out = std::static_pointer_cast<const A>(made);
+  }
+};
+
+}  // namespace engine::data

@@ -1,0 +1,387 @@
+#include "engine/data/SceneFile.h"
+
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Registry.h"
+
+namespace engine::data {
+namespace {
+
+std::string Escape(const std::string& key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+// Ids of one file, or of one template instance ("~" is its root).
+struct Scope {
+  Scope* outer = nullptr;
+  SceneObject* root = nullptr;
+  std::unordered_map<std::string, SceneObject*> ids;
+  std::vector<SceneObject*> roots;  // file scope: the file's top objects, for names
+};
+
+SceneObject* FollowPath(SceneObject* from, std::string_view rest) {
+  if (rest.empty()) return from;
+  Transform* t = from->GetTransform().Find(rest);
+  return t ? &t->Owner() : nullptr;
+}
+
+class FileBuilder : public LoadContext {
+ public:
+  explicit FileBuilder(std::string file) : _file(std::move(file)) {}
+
+  SceneObject* ResolveObject(const std::string& ref) override {
+    std::string_view text = ref;
+    if (text == "~" || text.starts_with("~/")) {
+      if (!_scope || !_scope->root) return nullptr;
+      return FollowPath(_scope->root, text.size() > 2 ? text.substr(2) : std::string_view{});
+    }
+    auto slash = text.find('/');
+    std::string head(text.substr(0, slash));
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : text.substr(slash + 1);
+    for (Scope* s = _scope; s; s = s->outer) {
+      auto it = s->ids.find(head);
+      if (it != s->ids.end()) return FollowPath(it->second, rest);
+    }
+    // Top objects of the file may be named by their names too.
+    for (Scope* s = _scope; s; s = s->outer)
+      if (!s->outer)
+        for (SceneObject* r : s->roots)
+          if (r->Name() == head) return FollowPath(r, rest);
+    return nullptr;
+  }
+
+  void Defer(std::function<void()> fixup) override { _fixups.push_back({_scope, std::move(fixup)}); }
+
+  std::shared_ptr<const void> LoadAsset(const std::string& path, std::type_index type,
+                                        const std::function<std::shared_ptr<void>(const json&, LoadContext&)>& make,
+                                        const std::string& pointer) override {
+    std::string key = Assets::Resolve(path).string();
+    if (auto cached = Assets::Cached(key, type)) return cached;
+    std::string text;
+    if (!Assets::ReadText(key, text)) throw DataError(pointer, "asset file \"" + path + "\" cannot be read");
+    json doc;
+    try {
+      doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+      throw DataError(pointer, "asset file \"" + path + "\" is not valid JSON: " + e.what());
+    }
+    std::shared_ptr<void> asset;
+    try {
+      asset = make(doc, *this);
+    } catch (const DataError& e) {
+      throw DataError(pointer, "in asset \"" + path + "\": " + e.Pointer() + ": " + e.Reason());
+    }
+    Assets::Store(key, type, asset);
+    return asset;
+  }
+
+  std::unique_ptr<SceneObject> BuildObject(const json& desc, const std::string& ptr, Scope& scope, int depth) {
+    if (depth > 64) throw DataError(ptr, "objects are nested too deeply (templates including themselves?)");
+    if (!desc.is_object()) throw DataError(ptr, "expected an object description, found " + TypeName(desc));
+    static const char* kKeys[] = {"id", "name", "template", "active", "tag", "layer", "position", "rotation",
+                                  "scale", "components", "children", "set"};
+    for (auto& [key, value] : desc.items()) {
+      bool known = false;
+      for (const char* k : kKeys) known = known || key == k;
+      if (!known) throw DataError(ptr + "/" + Escape(key), "unknown object key \"" + key + "\"");
+    }
+    std::unique_ptr<SceneObject> obj;
+    Scope* instanceScope = nullptr;
+    if (desc.contains("template")) {
+      if (!desc["template"].is_string()) throw DataError(ptr + "/template", "expected a template name");
+      std::string name = desc["template"].get<std::string>();
+      auto& scopeStore = _scopes.emplace_back(std::make_unique<Scope>());
+      instanceScope = scopeStore.get();
+      instanceScope->outer = &scope;
+      obj = BuildTemplate(name, ptr + "/template", *instanceScope, depth);
+    } else {
+      obj = std::make_unique<SceneObject>("Object");
+    }
+    if (desc.contains("name")) {
+      if (!desc["name"].is_string()) throw DataError(ptr + "/name", "expected a string");
+      obj->SetName(desc["name"].get<std::string>());
+    } else if (!desc.contains("template")) {
+      throw DataError(ptr, "an object needs a \"name\"");
+    }
+    if (desc.contains("id")) {
+      if (!desc["id"].is_string() || desc["id"].get<std::string>().empty())
+        throw DataError(ptr + "/id", "expected a non-empty string");
+      std::string id = desc["id"].get<std::string>();
+      if (scope.ids.count(id)) throw DataError(ptr + "/id", "id \"" + id + "\" is used twice in this file");
+      scope.ids[id] = obj.get();
+    }
+    ApplyObjectKeys(*obj, desc, ptr);
+    Scope& inner = instanceScope ? *instanceScope : scope;
+    if (desc.contains("components")) BuildComponents(*obj, desc["components"], ptr + "/components", inner);
+    if (desc.contains("set")) {
+      if (!instanceScope) throw DataError(ptr + "/set", "\"set\" only applies to template instances");
+      ApplySets(*obj, desc["set"], ptr + "/set", *instanceScope);
+    }
+    if (desc.contains("children")) {
+      const json& children = desc["children"];
+      if (!children.is_array()) throw DataError(ptr + "/children", "expected a list of objects");
+      for (size_t i = 0; i < children.size(); ++i)
+        obj->AddChild(BuildObject(children[i], ptr + "/children/" + std::to_string(i), scope, depth + 1));
+    }
+    return obj;
+  }
+
+  std::unique_ptr<SceneObject> BuildTemplate(const std::string& name, const std::string& ptr, Scope& scope, int depth) {
+    std::filesystem::path file = name.ends_with(".json") ? Assets::Resolve(name)
+                                                          : Assets::Resolve("templates/" + name + ".json");
+    std::string text;
+    if (!Assets::ReadText(file, text)) throw DataError(ptr, "object template \"" + name + "\" not found (" + file.string() + ")");
+    json doc;
+    try {
+      doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+      throw DataError(ptr, "object template \"" + name + "\" is not valid JSON: " + e.what());
+    }
+    try {
+      Scope* saved = _scope;
+      _scope = &scope;
+      auto obj = BuildObject(doc, "", scope, depth + 1);
+      scope.root = obj.get();
+      _scope = saved;
+      return obj;
+    } catch (const DataError& e) {
+      throw DataError(ptr, "in object template \"" + name + "\" (" + file.string() + "): " + (e.Pointer().empty() ? "/" : e.Pointer()) +
+                               ": " + e.Reason());
+    }
+  }
+
+  void ApplyObjectKeys(SceneObject& obj, const json& desc, const std::string& ptr) {
+    Transform& t = obj.GetTransform();
+    if (desc.contains("active")) {
+      if (!desc["active"].is_boolean()) throw DataError(ptr + "/active", "expected true or false");
+      obj.SetActive(desc["active"].get<bool>());
+    }
+    if (desc.contains("tag")) {
+      if (!desc["tag"].is_string()) throw DataError(ptr + "/tag", "expected a string");
+      obj.SetTag(desc["tag"].get<std::string>());
+    }
+    if (desc.contains("layer")) {
+      const json& l = desc["layer"];
+      int layer = -1;
+      if (l.is_string()) layer = Layers::NameToLayer(l.get<std::string>());
+      else if (l.is_number_integer()) layer = l.get<int>();
+      if (layer < 0 || layer >= Layers::kCount)
+        throw DataError(ptr + "/layer", "unknown layer " + l.dump());
+      obj.SetLayer(layer);
+    }
+    if (desc.contains("position")) {
+      glm::vec3 p;
+      FieldCodec<glm::vec3>::Read(p, desc["position"], *this, ptr + "/position");
+      t.SetLocalPosition(p);
+    }
+    if (desc.contains("rotation")) {
+      glm::quat q;
+      FieldCodec<glm::quat>::Read(q, desc["rotation"], *this, ptr + "/rotation");
+      t.SetLocalRotation(q);
+    }
+    if (desc.contains("scale")) {
+      glm::vec3 s;
+      FieldCodec<glm::vec3>::Read(s, desc["scale"], *this, ptr + "/scale");
+      t.SetLocalScale(s);
+    }
+  }
+
+  void BuildComponents(SceneObject& obj, const json& list, const std::string& ptr, Scope& scope) {
+    if (!list.is_array()) throw DataError(ptr, "expected a list of components");
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string cptr = ptr + "/" + std::to_string(i);
+      const json& c = list[i];
+      if (!c.is_object() || !c.contains("kind") || !c["kind"].is_string())
+        throw DataError(cptr, "a component needs a \"kind\"");
+      std::string kindName = c["kind"].get<std::string>();
+      const KindInfo* kind = ComponentRegistry::Instance().Find(kindName);
+      if (!kind) throw DataError(cptr + "/kind", "unknown component kind \"" + kindName + "\"");
+      if (!kind->factory) throw DataError(cptr + "/kind", "component kind \"" + kindName + "\" cannot be created by itself");
+      Component* comp = obj.AddComponent(kind->factory());
+      if (c.contains("enabled")) {
+        if (!c["enabled"].is_boolean()) throw DataError(cptr + "/enabled", "expected true or false");
+        comp->SetEnabled(c["enabled"].get<bool>());
+      }
+      ReadComponentFields(*comp, *kind, c, cptr, scope, {"kind", "enabled"});
+    }
+  }
+
+  void ReadComponentFields(Component& comp, const KindInfo& kind, const json& fields, const std::string& ptr, Scope& scope,
+                           const std::vector<std::string>& ignored) {
+    if (!fields.is_object()) throw DataError(ptr, "expected the component's fields as an object");
+    Scope* saved = _scope;
+    _scope = &scope;
+    for (auto& [key, value] : fields.items()) {
+      bool skip = false;
+      for (auto& k : ignored) skip = skip || k == key;
+      if (skip) continue;
+      const FieldInfo* field = kind.FindField(key);
+      if (!field) throw DataError(ptr + "/" + Escape(key), "unknown field \"" + key + "\" of " + kind.name);
+      // Each kind's reader expects a pointer to its own class.
+      void* owner = nullptr;
+      for (const KindInfo* k = &kind; k; k = k->base)
+        for (auto& f : k->fields)
+          if (&f == field) owner = k->upcast(comp);
+      field->read(owner, value, *this, ptr + "/" + Escape(key));
+    }
+    _scope = saved;
+  }
+
+  void ApplySets(SceneObject& root, const json& sets, const std::string& ptr, Scope& scope) {
+    if (!sets.is_object()) throw DataError(ptr, "expected an object of \"path:Kind\" keys");
+    for (auto& [key, value] : sets.items()) {
+      std::string kptr = ptr + "/" + Escape(key);
+      auto colon = key.rfind(':');
+      if (colon == std::string::npos) throw DataError(kptr, "expected a key \"child/path:Kind\" (\":Kind\" for the root)");
+      std::string path = key.substr(0, colon), kindName = key.substr(colon + 1);
+      SceneObject* target = FollowPath(&root, path);
+      if (!target) throw DataError(kptr, "the template has no object \"" + path + "\"");
+      const KindInfo* kind = ComponentRegistry::Instance().Find(kindName);
+      if (!kind) throw DataError(kptr, "unknown component kind \"" + kindName + "\"");
+      Component* comp = nullptr;
+      for (auto& c : target->Components())
+        if (kind->isInstance(*c)) {
+          comp = c.get();
+          break;
+        }
+      if (!comp) throw DataError(kptr, "object \"" + (path.empty() ? root.Name() : path) + "\" has no " + kindName);
+      if (value.contains("enabled")) {
+        if (!value["enabled"].is_boolean()) throw DataError(kptr + "/enabled", "expected true or false");
+        comp->SetEnabled(value["enabled"].get<bool>());
+      }
+      // Overrides are authored in the outer file: its references resolve there ("~" still
+      // names the instance root).
+      Scope overrideScope = *scope.outer;
+      overrideScope.root = scope.root ? scope.root : &root;
+      auto& stored = _scopes.emplace_back(std::make_unique<Scope>(overrideScope));
+      ReadComponentFields(*comp, *kind, value, kptr, *stored, {"enabled"});
+    }
+  }
+
+  void RunFixups() {
+    for (size_t i = 0; i < _fixups.size(); ++i) {
+      Scope* saved = _scope;
+      _scope = _fixups[i].first;
+      _fixups[i].second();
+      _scope = saved;
+    }
+    _fixups.clear();
+  }
+
+  Scope& FileScope() { return _fileScope; }
+  void SetScope(Scope* s) { _scope = s; }
+
+ private:
+  std::string _file;
+  Scope _fileScope;
+  Scope* _scope = &_fileScope;
+  std::vector<std::unique_ptr<Scope>> _scopes;
+  std::vector<std::pair<Scope*, std::function<void()>>> _fixups;
+};
+
+std::string Where(const std::string& file, const DataError& e) {
+  return file + ": " + (e.Pointer().empty() ? "/" : e.Pointer()) + ": " + e.Reason();
+}
+
+}  // namespace
+
+bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    error = fileName + ": /: not valid JSON: " + e.what();
+    return false;
+  }
+  FileBuilder builder(fileName);
+  std::vector<std::unique_ptr<SceneObject>> roots;
+  try {
+    if (!doc.is_object()) throw DataError("/", "a scene file is an object with \"objects\"");
+    for (auto& [key, value] : doc.items())
+      if (key != "name" && key != "objects") throw DataError("/" + Escape(key), "unknown scene key \"" + key + "\"");
+    if (!doc.contains("objects") || !doc["objects"].is_array()) throw DataError("/objects", "expected a list of objects");
+    const json& objects = doc["objects"];
+    for (size_t i = 0; i < objects.size(); ++i) {
+      roots.push_back(builder.BuildObject(objects[i], "/objects/" + std::to_string(i), builder.FileScope(), 0));
+      builder.FileScope().roots.push_back(roots.back().get());
+    }
+    builder.RunFixups();
+  } catch (const DataError& e) {
+    error = Where(fileName, e);
+    return false;
+  }
+  for (auto& r : roots) scene.AddRoot(std::move(r));
+  return true;
+}
+
+bool LoadSceneFile(Scene& scene, const std::string& path, std::string& error) {
+  std::string text;
+  if (!Assets::ReadText(Assets::Resolve(path), text)) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  return LoadSceneText(scene, text, path, error);
+}
+
+namespace {
+SceneObject* Place(std::unique_ptr<SceneObject> root, Transform* parent) {
+  if (parent) return parent->Owner().AddChild(std::move(root));
+  Engine& e = Engine::Get();
+  Scene* scene = e.Scenes().GetActiveScene();
+  if (!scene) scene = &e.Scenes().CreateScene("Untitled");
+  return scene->AddRoot(std::move(root));
+}
+
+SceneObject* InstantiateJson(const json& desc, const std::string& fileName, Transform* parent, std::string* error) {
+  FileBuilder builder(fileName);
+  std::unique_ptr<SceneObject> root;
+  try {
+    root = builder.BuildObject(desc, "", builder.FileScope(), 0);
+    builder.FileScope().roots.push_back(root.get());
+    builder.RunFixups();
+  } catch (const DataError& e) {
+    std::string msg = Where(fileName, e);
+    Log::Error("Instantiate failed: " + msg);
+    if (error) *error = msg;
+    return nullptr;
+  }
+  return Place(std::move(root), parent);
+}
+}  // namespace
+
+SceneObject* Instantiate(const std::string& templateName, Transform* parent, std::string* error) {
+  json desc = {{"template", templateName}};
+  return InstantiateJson(desc, "template " + templateName, parent, error);
+}
+
+SceneObject* InstantiateText(const std::string& objectJson, Transform* parent, std::string* error) {
+  json desc;
+  try {
+    desc = json::parse(objectJson);
+  } catch (const json::parse_error& e) {
+    std::string msg = std::string("object: /: not valid JSON: ") + e.what();
+    Log::Error("Instantiate failed: " + msg);
+    if (error) *error = msg;
+    return nullptr;
+  }
+  return InstantiateJson(desc, "object", parent, error);
+}
+
+void InstallSceneLoader() {
+  Engine::Get().Scenes().SetLoader([](Scene& scene, const std::string& path, std::string& error) {
+    return LoadSceneFile(scene, path, error);
+  });
+}
+
+}  // namespace engine::data
