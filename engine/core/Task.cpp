@@ -138,11 +138,18 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
       continue;
     }
     if (!Due(*s, frame, time, deltaTime)) continue;
-    s->wait = TaskState::Wait::None;
-    s->awaited.reset();
-    s->running = true;
-    s->handle.resume();
-    s->running = false;
+    // A parent waiting on a task resumes in the same frame that its child ends.
+    for (std::shared_ptr<TaskState> cur = s; cur;) {
+      cur->wait = TaskState::Wait::None;
+      cur->awaited.reset();
+      cur->running = true;
+      cur->handle.resume();
+      cur->running = false;
+      if (!cur->done) break;
+      auto parent = cur->parent.lock();
+      if (!parent || parent->Finished() || parent->running || parent->awaited != cur || !parent->handle) break;
+      cur = parent;
+    }
   }
   _snapshot.clear();
   Collect();

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+using namespace engine;
+
+namespace {
+
+// A host whose tasks record the frame numbers at which they pass each point.
+class Host : public Component {
+ public:
+  explicit Host(std::vector<std::string>& sink) : marks(sink) {}
+  std::vector<std::string>& marks;  // owned by the test, outlives the host
+  void Mark(const std::string& m) { marks.push_back(m + "@" + std::to_string(Time::Get().frameCount)); }
+};
+
+struct TaskFixture : ::testing::Test {
+  std::vector<std::string> marks;
+  Engine engine;
+  Host* host = nullptr;
+  TaskFixture() {
+    engine.Scenes().CreateScene("t");
+    host = SceneObject::Create("Host")->AddComponent<Host>(marks);
+  }
+  void Frames(int n, float dt = 0.1f) {
+    for (int i = 0; i < n; ++i) engine.Frame(dt);
+  }
+};
+
+Task WaitThenMark(Host* h, double seconds) {
+  h->Mark("begin");
+  co_await WaitSeconds(seconds);
+  h->Mark("end");
+}
+
+Task Loop(Host* h) {
+  for (;;) {
+    h->Mark("tick");
+    co_await NextFrame();
+  }
+}
+
+}  // namespace
+
+TEST_F(TaskFixture, StartsEagerlyUpToItsFirstWait) {
+  Frames(1);  // frame 1
+  host->StartTask(WaitThenMark(host, 0.0));
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"begin@1"}));
+}
+
+TEST_F(TaskFixture, SecondsWaitsEndInTheFirstFrameByWhichTheTimeHasPassed) {
+  struct Case {
+    double seconds;
+    float dt;
+    unsigned long long endFrame;
+  };
+  // Started during frame 1; each later frame adds dt of scaled time.
+  for (Case c : {Case{0.0, 0.1f, 2}, Case{0.1, 0.1f, 2}, Case{0.25, 0.1f, 4}, Case{0.3, 0.1f, 4}, Case{1.0, 0.25f, 5}}) {
+    std::vector<std::string> caseMarks;
+    Engine e;
+    e.Scenes().CreateScene("t");
+    auto* h = SceneObject::Create("H")->AddComponent<Host>(caseMarks);
+    e.Frame(c.dt);
+    h->StartTask(WaitThenMark(h, c.seconds));
+    for (int i = 0; i < 10; ++i) e.Frame(c.dt);
+    ASSERT_EQ(h->marks.size(), 2u) << c.seconds;
+    EXPECT_EQ(h->marks[1], "end@" + std::to_string(c.endFrame)) << "wait " << c.seconds << " at dt " << c.dt;
+  }
+}
+
+TEST_F(TaskFixture, NoWaitEndsWhileTimeStandsStill) {
+  Frames(1);
+  host->StartTask(WaitThenMark(host, 0.0));
+  engine.GetTime().timeScale = 0.0f;
+  Frames(5);
+  EXPECT_EQ(host->marks.size(), 1u);
+  engine.GetTime().timeScale = 1.0f;
+  Frames(1);  // frame 7
+  EXPECT_EQ(host->marks.back(), "end@7");
+}
+
+TEST_F(TaskFixture, StopsWhenHostDeactivatedOrDestroyedOrStopped) {
+  Frames(1);
+  TaskHandle h = host->StartTask(Loop(host));
+  Frames(2);
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"tick@1", "tick@2", "tick@3"}));
+  host->GetSceneObject().SetActive(false);
+  EXPECT_FALSE(h.IsRunning());
+  host->GetSceneObject().SetActive(true);
+  Frames(2);
+  EXPECT_EQ(host->marks.size(), 3u);  // a stopped task stays stopped
+
+  TaskHandle again = host->StartTask(Loop(host));
+  again.Stop();
+  again.Stop();  // twice is harmless
+  Frames(1);
+  EXPECT_EQ(host->marks.size(), 4u);  // only the eager first tick
+
+  host->StartTask(Loop(host));
+  size_t before = marks.size();
+  engine.Destroy(&host->GetSceneObject());
+  Frames(3);
+  EXPECT_EQ(marks.size(), before);
+  EXPECT_EQ(engine.Tasks().Count(), 0u);
+}
+
+TEST_F(TaskFixture, FailingTaskIsLoggedWithTraceAndEnds) {
+  LogCapture capture;
+  auto failing = [](Host* h) -> Task {
+    h->Mark("before");
+    co_await NextFrame();
+    throw Error("rope snapped in task");
+  };
+  Frames(1);
+  TaskHandle t = host->StartTask(failing(host));
+  EXPECT_NO_THROW(Frames(2));
+  EXPECT_FALSE(t.IsRunning());
+  ASSERT_TRUE(capture.Contains(LogLevel::Error, "rope snapped in task"));
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "  at "));  // stack trace lines
+}
+
+TEST_F(TaskFixture, AwaitingATaskResumesInTheFrameItEnds) {
+  auto parent = [](Host* h) -> Task {
+    h->Mark("parent");
+    co_await WaitThenMark(h, 0.15);
+    h->Mark("after");
+  };
+  Frames(1);
+  TaskHandle p = host->StartTask(parent(host));
+  Frames(4);
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"parent@1", "begin@1", "end@3", "after@3"}));
+  EXPECT_FALSE(p.IsRunning());
+}
+
+TEST_F(TaskFixture, StoppingAParentStopsTheTaskItAwaits) {
+  auto parent = [](Host* h) -> Task {
+    co_await Loop(h);
+    h->Mark("never");
+  };
+  Frames(1);
+  TaskHandle p = host->StartTask(parent(host));
+  Frames(1);
+  p.Stop();
+  size_t n = host->marks.size();
+  Frames(3);
+  EXPECT_EQ(host->marks.size(), n);
+}
+
+TEST_F(TaskFixture, TaskMayStopItselfOrDestroyItsHost) {
+  TaskHandle self;
+  auto stopper = [&self](Host* h) -> Task {
+    co_await NextFrame();
+    self.Stop();
+    h->Mark("after stop");  // still runs to the next suspension
+    co_await NextFrame();
+    h->Mark("never");
+  };
+  Frames(1);
+  self = host->StartTask(stopper(host));
+  Frames(3);
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"after stop@2"}));
+
+  auto destroyer = [](Host* h) -> Task {
+    co_await NextFrame();
+    Destroy(&h->GetSceneObject());
+    co_await NextFrame();
+    h->Mark("never");
+  };
+  host->StartTask(destroyer(host));
+  EXPECT_NO_FATAL_FAILURE(Frames(3));
+  EXPECT_EQ(engine.Scenes().GetActiveScene()->Roots().size(), 0u);
+  EXPECT_EQ(marks, (std::vector<std::string>{"after stop@2"}));
+}
