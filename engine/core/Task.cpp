@@ -130,8 +130,10 @@ bool TaskScheduler::Due(const TaskState& s, unsigned long long frame, double tim
 
 void TaskScheduler::ResumeDue(unsigned long long frame, double time, float deltaTime) {
   // Tasks started while this runs wait at least until the next frame, so a snapshot is exact.
-  _snapshot.assign(_tasks.begin(), _tasks.end());
-  for (auto& s : _snapshot) {
+  // Entries are owned by _tasks until Collect, so plain pointers are safe here.
+  _snapshot.clear();
+  for (auto& t : _tasks) _snapshot.push_back(t.get());
+  for (TaskState* s : _snapshot) {
     if (s->Finished() || !s->handle) continue;
     if (s->hasHost && !s->host) {
       s->stopped = true;
@@ -139,7 +141,7 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
     }
     if (!Due(*s, frame, time, deltaTime)) continue;
     // A parent waiting on a task resumes in the same frame that its child ends.
-    for (std::shared_ptr<TaskState> cur = s; cur;) {
+    for (TaskState* cur = s; cur;) {
       cur->wait = TaskState::Wait::None;
       cur->awaited.reset();
       cur->running = true;
@@ -147,8 +149,8 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
       cur->running = false;
       if (!cur->done) break;
       auto parent = cur->parent.lock();
-      if (!parent || parent->Finished() || parent->running || parent->awaited != cur || !parent->handle) break;
-      cur = parent;
+      if (!parent || parent->Finished() || parent->running || parent->awaited.get() != cur || !parent->handle) break;
+      cur = parent.get();
     }
   }
   _snapshot.clear();

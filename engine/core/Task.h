@@ -133,7 +133,7 @@ class TaskScheduler {
  private:
   static bool Due(const TaskState& s, unsigned long long frame, double time, float deltaTime);
   std::vector<std::shared_ptr<TaskState>> _tasks;
-  std::vector<std::shared_ptr<TaskState>> _snapshot;
+  std::vector<TaskState*> _snapshot;
 };
 
 // Frees a suspended coroutine frame, if the task owns one that is not running.

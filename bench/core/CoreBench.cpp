@@ -1,0 +1,69 @@
+// What a frame of game logic costs: resuming 1,000 frame tasks and calling 1,000 Updates,
+// beside the floor of 1,000 std::function calls doing the same work.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace {
+
+int gCounter = 0;
+
+class Ticker : public engine::Component {
+ protected:
+  void Update() override { benchmark::DoNotOptimize(++gCounter); }
+};
+
+class Idle : public engine::Component {};
+
+engine::Task Loop() {
+  for (;;) {
+    benchmark::DoNotOptimize(++gCounter);
+    co_await engine::NextFrame();
+  }
+}
+
+void BM_Resume1000FrameTasks(benchmark::State& state) {
+  engine::Engine e;
+  e.Scenes().CreateScene("bench");
+  auto* host = engine::SceneObject::Create("host")->AddComponent<Idle>();
+  for (int i = 0; i < 1000; ++i) host->StartTask(Loop());
+  e.Frame(1.0f / 60);
+  for (auto _ : state) e.Frame(1.0f / 60);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Resume1000FrameTasks);
+
+void BM_Call1000Updates(benchmark::State& state) {
+  engine::Engine e;
+  e.Scenes().CreateScene("bench");
+  for (int i = 0; i < 1000; ++i) engine::SceneObject::Create("t")->AddComponent<Ticker>();
+  e.Frame(1.0f / 60);
+  for (auto _ : state) e.Frame(1.0f / 60);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Call1000Updates);
+
+void BM_EmptyFrame(benchmark::State& state) {
+  engine::Engine e;
+  e.Scenes().CreateScene("bench");
+  e.Frame(1.0f / 60);
+  for (auto _ : state) e.Frame(1.0f / 60);
+}
+BENCHMARK(BM_EmptyFrame);
+
+void BM_Call1000StdFunctions(benchmark::State& state) {
+  std::vector<std::function<void()>> calls;
+  for (int i = 0; i < 1000; ++i) calls.emplace_back([] { benchmark::DoNotOptimize(++gCounter); });
+  for (auto _ : state)
+    for (auto& f : calls) f();
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Call1000StdFunctions);
+
+}  // namespace
+
+BENCHMARK_MAIN();
