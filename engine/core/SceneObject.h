@@ -76,8 +76,10 @@ class SceneObject : public Object {
   // Exact type only.
   template <class T>
   T* GetComponentExact() const {
-    for (auto& c : _components)
-      if (!c->IsDestroyed() && typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+    for (auto& c : _components) {
+      const Component& ref = *c;
+      if (!ref.IsDestroyed() && typeid(ref) == typeid(T)) return static_cast<T*>(c.get());
+    }
     return nullptr;
   }
   template <class T>

@@ -66,6 +66,19 @@ glm::quat LimitTurn(const glm::quat& start, const glm::quat& rotation, float max
 // The part of `v` at right angles to the unit vector `axis`.
 glm::vec3 Reject(const glm::vec3& v, const glm::vec3& axis) { return v - axis * glm::dot(v, axis); }
 
+// Unit direction and length of `v`, safe for vectors whose squared length overflows.
+glm::vec3 DirectionOf(const glm::vec3& v, float& length) {
+  float scale = std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+  if (!(scale > 0.0f)) {
+    length = 0.0f;
+    return glm::vec3(0.0f);
+  }
+  glm::vec3 scaled = v / scale;
+  float scaledLength = glm::length(scaled);
+  length = scale * scaledLength;  // may be +inf for a target beyond float range; callers clamp
+  return scaled / scaledLength;
+}
+
 glm::vec3 NormalizedOr(const glm::vec3& v, const glm::vec3& fallback) {
   float l = glm::length(v);
   return l > kTiny ? v / l : fallback;
@@ -96,8 +109,10 @@ void FullBodySolver::SetWeight(Limb limb, float weight) {
   _effectors[Index(limb)].Weight = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
 }
 
-void FullBodySolver::UpdateWorldPoses() {
-  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+void FullBodySolver::UpdateWorldPoses() { UpdateWorldPoses(0, kHumanoidBoneCount); }
+
+void FullBodySolver::UpdateWorldPoses(int first, int end) {
+  for (int i = first; i < end; ++i) {
     HumanoidBone parent = HumanoidBoneParent(static_cast<HumanoidBone>(i));
     const BonePose& parentPose = parent == HumanoidBone::Count ? _root : _world[Index(parent)];
     _world[i] = Compose(parentPose, _local[i]);
@@ -125,7 +140,7 @@ void FullBodySolver::Calibrate() {
   const glm::quat& rootRotation = _root.Rotation;
   glm::vec3 forward = NormalizedOr(rootRotation * _settings.Forward, rootRotation * glm::vec3(0, 0, 1));
   glm::vec3 up = NormalizedOr(Reject(rootRotation * _settings.Up, forward), AnyPerpendicular(forward));
-  glm::vec3 left = glm::cross(up, forward);
+  glm::vec3 left = glm::cross(forward, up);  // +z forward, +y up: left is -x
   const glm::vec3& hips = _world[Index(HumanoidBone::Hips)].Position;
 
   for (int l = 0; l < kLimbCount; ++l) {
@@ -161,11 +176,13 @@ void FullBodySolver::LeanBone(HumanoidBone bone, float share, float maxAngle, in
   for (int l = 0; l < 2; ++l) {
     if (!_active[l] || (onlyArm >= 0 && onlyArm != l)) continue;
     const glm::vec3& root = _world[Index(BonesOf(static_cast<Limb>(l)).Upper)].Position;
-    glm::vec3 toGoal = _goal[l] - root;
-    float distance = glm::length(toGoal);
-    float excess = distance - Reach(static_cast<Limb>(l)) * _settings.SpineReachStart;
-    if (excess <= 0.0f) continue;
-    glm::vec3 wanted = root + toGoal * (excess / distance);
+    float distance = 0.0f;
+    glm::vec3 direction = DirectionOf(_goal[l] - root, distance);
+    float reach = Reach(static_cast<Limb>(l));
+    float excess = distance - reach * _settings.SpineReachStart;
+    if (excess <= 1e-4f * reach) continue;  // rounding on an arm held straight is no pull
+    // Past a few reaches only the direction matters; the cap keeps far goals finite.
+    glm::vec3 wanted = root + direction * std::min(excess, 100.0f * reach);
     sum += ToRotationVector(FromTo(root - pivot, wanted - pivot));
     ++count;
   }
@@ -174,7 +191,8 @@ void FullBodySolver::LeanBone(HumanoidBone bone, float share, float maxAngle, in
   SetWorldRotation(bone, turn * _world[Index(bone)].Rotation);
   _local[Index(bone)].Rotation =
       LimitTurn(_startRotation[Index(bone)], _local[Index(bone)].Rotation, glm::radians(maxAngle));
-  UpdateWorldPoses();
+  // Everything a body bone carries lies between it and the right hand in bone order.
+  UpdateWorldPoses(Index(bone), Index(HumanoidBone::RightHand) + 1);
 }
 
 void FullBodySolver::SolveLimb(Limb limb) {
@@ -194,12 +212,9 @@ void FullBodySolver::SolveLimb(Limb limb) {
   glm::vec3 hint = frameRotation * _bendHint[l];
   glm::vec3 fallbackHint = frameRotation * _fallbackHint[l];
 
-  glm::vec3 toGoal = _goal[l] - a;
-  float distance = glm::length(toGoal);
-  glm::vec3 direction;
-  if (distance > kTiny * (upperLength + lowerLength)) {
-    direction = toGoal / distance;
-  } else {
+  float distance = 0.0f;
+  glm::vec3 direction = DirectionOf(_goal[l] - a, distance);
+  if (distance <= kTiny * (upperLength + lowerLength)) {
     // Goal on the limb's root: keep the direction the limb points in now.
     direction = NormalizedOr(end.Position - a, NormalizedOr(-hint, AnyPerpendicular(hint)));
   }

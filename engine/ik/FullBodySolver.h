@@ -50,10 +50,11 @@ struct FullBodySolverSettings {
   // Where elbows and knees bend to, as (forward, up, outward) amounts in the character frame.
   glm::vec3 ElbowBend{-1.0f, -1.0f, 0.25f};
   glm::vec3 KneeBend{1.0f, 0.0f, 0.0f};
-  // Body pass: iterations, the fraction of an arm's reach beyond which the body leans, each
-  // bone's share of the lean per iteration and its angle limit in degrees.
+  // Body pass: iterations, the fraction of an arm's reach beyond which the body leans (at 1 a
+  // character whose effectors sit on its hands keeps its rest pose), each bone's share of the
+  // lean per iteration and its angle limit in degrees.
   int BodyIterations = 3;
-  float SpineReachStart = 0.9f;
+  float SpineReachStart = 1.0f;
   float SpineShare = 0.3f;
   float ChestShare = 0.3f;
   float ShoulderShare = 0.5f;
@@ -112,6 +113,8 @@ class FullBodySolver {
   static int Index(HumanoidBone bone) { return static_cast<int>(bone); }
   static int Index(Limb limb) { return static_cast<int>(limb); }
 
+  // Forward pass over bones [first, end) in list order.
+  void UpdateWorldPoses(int first, int end);
   bool LimbReady(Limb limb) const;
   HumanoidBone ArmFrameBone() const;
   // Turns one body bone toward the arms' goals by `share`, within `maxAngle` degrees of the

@@ -46,18 +46,18 @@ constexpr std::array<Offset, kHumanoidBoneCount> kDefaultOffsets = {{
     {0.0f, 0.15f, 0.0f},    // Chest
     {0.0f, 0.22f, 0.0f},    // Neck
     {0.0f, 0.10f, 0.0f},    // Head
-    {0.04f, 0.17f, 0.0f},   // LeftShoulder
-    {0.13f, 0.0f, 0.0f},    // LeftUpperArm
-    {0.28f, 0.0f, 0.0f},    // LeftLowerArm
-    {0.25f, 0.0f, 0.0f},    // LeftHand
-    {-0.04f, 0.17f, 0.0f},  // RightShoulder
-    {-0.13f, 0.0f, 0.0f},   // RightUpperArm
-    {-0.28f, 0.0f, 0.0f},   // RightLowerArm
-    {-0.25f, 0.0f, 0.0f},   // RightHand
-    {0.09f, -0.05f, 0.0f},  // LeftUpperLeg
+    {-0.04f, 0.17f, 0.0f},  // LeftShoulder
+    {-0.13f, 0.0f, 0.0f},   // LeftUpperArm
+    {-0.28f, 0.0f, 0.0f},   // LeftLowerArm
+    {-0.25f, 0.0f, 0.0f},   // LeftHand
+    {0.04f, 0.17f, 0.0f},   // RightShoulder
+    {0.13f, 0.0f, 0.0f},    // RightUpperArm
+    {0.28f, 0.0f, 0.0f},    // RightLowerArm
+    {0.25f, 0.0f, 0.0f},    // RightHand
+    {-0.09f, -0.05f, 0.0f}, // LeftUpperLeg
     {0.0f, -0.42f, 0.0f},   // LeftLowerLeg
     {0.0f, -0.40f, 0.0f},   // LeftFoot
-    {-0.09f, -0.05f, 0.0f}, // RightUpperLeg
+    {0.09f, -0.05f, 0.0f},  // RightUpperLeg
     {0.0f, -0.42f, 0.0f},   // RightLowerLeg
     {0.0f, -0.40f, 0.0f},   // RightFoot
 }};

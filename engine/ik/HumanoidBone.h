@@ -44,7 +44,7 @@ std::string_view HumanoidBoneName(HumanoidBone bone);
 std::optional<HumanoidBone> HumanoidBoneFromName(std::string_view name);
 
 // A bone's offset from its parent in a plain 1.75 m humanoid standing in a T-pose, facing +z
-// with its left side toward +x: the character built when a rig asks for a stock body, and the
+// with its right side toward +x (the engine's convention): the character built when a rig asks for a stock body, and the
 // body the solver's tests and benchmarks use.
 glm::vec3 DefaultBoneOffset(HumanoidBone bone);
 

@@ -1,5 +1,6 @@
 #include "engine/ik/FullBodySolver.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -14,10 +15,10 @@ namespace {
 
 using B = HumanoidBone;
 
-// The character frame of the stock humanoid: it faces +z, its left is +x.
+// The character frame of the stock humanoid: it faces +z, its left is -x.
 const glm::vec3 kForward(0, 0, 1);
 const glm::vec3 kUp(0, 1, 0);
-const glm::vec3 kLeft(1, 0, 0);
+const glm::vec3 kLeft(-1, 0, 0);
 
 struct RootCase {
   const char* name;
@@ -136,6 +137,7 @@ TEST_P(FullBodySolverTest, UnreachableTargetLeavesLimbStraightTowardIt) {
       {Limb::RightArm, {0.0f, 0.0f, -4.0f}},
       {Limb::LeftLeg, {0.0f, -5.0f, 0.0f}},
       {Limb::RightLeg, {-1.0f, -2.0f, 2.0f}},
+      {Limb::LeftArm, {1e30f, 2e29f, -1e29f}},  // its squared distance overflows
   };
   for (const ReachCase& c : cases) {
     SetUp();
@@ -148,11 +150,15 @@ TEST_P(FullBodySolverTest, UnreachableTargetLeavesLimbStraightTowardIt) {
     glm::vec3 end = Pos(bones.End);
     std::string label(LimbName(c.limb));
     EXPECT_GT(JointAngle(a, Pos(bones.Lower), end), 179.5f) << label;
-    float offLine = glm::degrees(std::acos(std::min(1.0f, glm::dot(glm::normalize(end - a), glm::normalize(target - a)))));
+    glm::vec3 toTarget = glm::normalize((target - a) * 1e-20f);
+    glm::vec3 along = glm::normalize(end - a);
+    float offLine = glm::degrees(std::atan2(glm::length(glm::cross(along, toTarget)), glm::dot(along, toTarget)));
     EXPECT_LT(offLine, 0.05f) << label;
     EXPECT_NEAR(glm::distance(a, end), _solver.Reach(c.limb), 1e-4f) << label;
     // An arm leans the body into the reach; the hips, and so the legs, never move.
-    if (IsArm(c.limb)) {
+    if (glm::length(c.offset) > 100.0f) {
+      // Too far for distances to show the lean.
+    } else if (IsArm(c.limb)) {
       EXPECT_LT(glm::distance(a, target), distanceBefore - 0.02f) << label;
     } else {
       EXPECT_NEAR(glm::distance(a, target), distanceBefore, 1e-4f) << label;
@@ -237,14 +243,14 @@ bool SameRotation(const glm::quat& a, const glm::quat& b) { return std::abs(glm:
 TEST_P(FullBodySolverTest, WeightBlendsFromThePoseTowardTheTarget) {
   glm::vec3 handBefore = Pos(B::LeftHand);
   glm::vec3 headBefore = Pos(B::Head);
-  glm::vec3 target = Pos(B::LeftUpperArm) + Dir({0.4f, 0.3f, 0.9f});
-
-  Aim(Limb::LeftArm, target, 0.0f);
+  // Weight 0 on a target far enough to make the body lean: nothing moves.
+  Aim(Limb::LeftArm, Pos(B::LeftUpperArm) + Dir({0.4f, 0.3f, 0.9f}), 0.0f);
   _solver.Solve();
   EXPECT_LT(glm::distance(Pos(B::LeftHand), handBefore), 1e-6f);
   EXPECT_LT(glm::distance(Pos(B::Head), headBefore), 1e-6f);
 
   SetUp();
+  glm::vec3 target = Pos(B::LeftUpperArm) + Dir({0.1f, -0.3f, 0.4f});
   Aim(Limb::LeftArm, target, 0.5f);
   _solver.Solve();
   EXPECT_LT(glm::distance(Pos(B::LeftHand), (handBefore + target) * 0.5f), 1e-4f);

@@ -1,0 +1,90 @@
+#pragma once
+// The character's full-body IK: one per character, on the character's root object.
+//
+// It binds a FullBodySolver to the character's bones (authored references, or objects below the
+// root named after the bones: "Hips", "LeftUpperArm", ...) with its own object as the skeleton
+// root, and once per frame, after every LateUpdate, pulls each limb end toward the world
+// position of its effector object, writing the bone rotations back to the bones' transforms.
+// Game code never calls the solver: it moves the effector objects and, once, switches the
+// component off (a torn-apart character); a disabled component leaves the bones alone.
+//
+// Each solve starts from the rest pose taken at binding, except for bones that something else
+// (an animator, physics) has turned since the last solve: those start from where they were put.
+// So the pose never ratchets from frame to frame, and animation underneath still shows.
+//
+// Authored fields (scene files):
+//   "Hips" ... "RightFoot"                   bone transforms (optional: found by name below the root)
+//   "LeftArmEffector" ... "RightLegEffector" effector objects (a limb without one is not solved)
+//   "LeftArmWeight" ... "RightLegWeight"     0..1, default 1
+//   "Solver"                                 solver settings (a path or inline; default settings
+//                                            when not authored)
+
+#include <array>
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+#include "engine/ik/FullBodySolver.h"
+#include "engine/ik/FullBodySolverAsset.h"
+
+namespace engine::data {
+template <class T>
+class Kind;
+}
+
+namespace engine::ik {
+
+class FullBodyIK : public Component {
+ public:
+  Ref<Transform> Hips, Spine, Chest, Neck, Head;
+  Ref<Transform> LeftShoulder, LeftUpperArm, LeftLowerArm, LeftHand;
+  Ref<Transform> RightShoulder, RightUpperArm, RightLowerArm, RightHand;
+  Ref<Transform> LeftUpperLeg, LeftLowerLeg, LeftFoot;
+  Ref<Transform> RightUpperLeg, RightLowerLeg, RightFoot;
+
+  Ref<Transform> LeftArmEffector, RightArmEffector, LeftLegEffector, RightLegEffector;
+  float LeftArmWeight = 1.0f, RightArmWeight = 1.0f, LeftLegWeight = 1.0f, RightLegWeight = 1.0f;
+
+  std::shared_ptr<const FullBodySolverAsset> Solver;
+
+  // The authored reference of a bone or of a limb's effector.
+  Ref<Transform>& BoneField(HumanoidBone bone);
+  Ref<Transform>& EffectorField(Limb limb);
+  float& WeightField(Limb limb);
+
+  // The solver, created with the authored settings (or the defaults) the first time it is asked for.
+  FullBodySolver& GetSolver();
+  bool HasSolver() const { return _solver != nullptr; }
+
+  // Binds the bones now (otherwise the first solve does). Returns false, with an error logged,
+  // when the skeleton cannot be used; the component then does not solve until bound again.
+  bool Bind();
+  bool IsBound() const { return _bound; }
+  // The transform bound to a bone, or none.
+  Transform* BoundBone(HumanoidBone bone) const { return _bones[static_cast<int>(bone)].Get(); }
+
+  // One solve now. The frame runs this for every active, enabled FullBodyIK after LateUpdate.
+  void Solve();
+
+  const char* KindName() const override { return "FullBodyIK"; }
+  static void Describe(data::Kind<FullBodyIK>& kind);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  // The nearest bone above `bone` that is bound, or Count for the skeleton root.
+  HumanoidBone BoundParent(HumanoidBone bone) const;
+  BonePose RootPose() const;
+
+  std::unique_ptr<FullBodySolver> _solver;
+  std::array<Ref<Transform>, kHumanoidBoneCount> _bones{};
+  std::array<glm::quat, kHumanoidBoneCount> _restRotation{};
+  std::array<glm::quat, kHumanoidBoneCount> _writtenRotation{};
+  std::array<bool, kHumanoidBoneCount> _written{};
+  bool _bound = false;
+  bool _bindFailed = false;
+};
+
+}  // namespace engine::ik
