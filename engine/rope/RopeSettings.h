@@ -18,9 +18,9 @@ struct RopeSettings {
   float Compliance = 0.0f;
   // Solver substeps per fixed step and constraint sweeps per substep.
   int Substeps = 8;
-  int Iterations = 1;
+  int Iterations = 2;
   // Velocity damping of the rope particles, per second.
-  float Damping = 0.2f;
+  float Damping = 1.0f;
   // Gravity in solver space (the local space of the rope's parent object).
   glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
   // No particle moves faster than this; keeps a rope dragged across the screen in one frame sane.

@@ -83,6 +83,7 @@ void RopeSolver::Build(const glm::vec3& first, const glm::vec3& last, float rest
     _active[slot] = 1;
   }
   _segments = segments;
+  _steppedRestLength = _restLength;
   _restToNext[CursorSlot()] = std::max(VariableRest(), kTinyLength);
   RebuildChain();
   RefreshElements();
@@ -100,8 +101,9 @@ void RopeSolver::RebuildChain() {
 }
 
 void RopeSolver::Relayout(int capacity, int cursorElement) {
+  // The chain may be stale while the length is being applied; the gap and the segment count are not.
   const int slots = ParticleSlots();
-  const int count = ActiveParticleCount();
+  const int count = _segments + 1;
   std::vector<int> oldChain;
   oldChain.reserve(count);
   for (int s = 0; s < _gapBegin; ++s) oldChain.push_back(s);
@@ -391,9 +393,13 @@ void RopeSolver::PrepareAttachments(float dt) {
   const bool lastHeld = _attached[last] && _invMass[last] == 0.0f;
   if (firstHeld == lastHeld) return;
   _tetherAnchor = firstHeld ? first : last;
+}
+
+void RopeSolver::ComputeTethers() {
+  if (_tetherAnchor < 0) return;
   const int n = static_cast<int>(_chain.size());
   float along = 0.0f;
-  if (firstHeld) {
+  if (_tetherAnchor == _chain.front()) {
     for (int k = 0; k < n; ++k) {
       _tether[_chain[k]] = along;
       along += _restToNext[_chain[k]];
@@ -524,8 +530,16 @@ void RopeSolver::Step(float dt) {
   if (!Finite(_settings.Gravity)) _settings.Gravity = glm::vec3(0.0f);
   const float h = dt / static_cast<float>(_settings.Substeps);
   PrepareAttachments(dt);
+  // A length change since the last step is eased in over the substeps: taken in all at once it
+  // would fling whatever hangs on the rope at the change divided by one substep.
+  const int cursorSlot = CursorSlot();
+  const float cursorRest = std::max(VariableRest(), kTinyLength);
+  const float pendingChange = _restLength - _steppedRestLength;
   bool forward = true;
   for (int s = 0; s < _settings.Substeps; ++s) {
+    const float along = static_cast<float>(s + 1) / static_cast<float>(_settings.Substeps);
+    _restToNext[cursorSlot] = std::max(cursorRest - pendingChange * (1.0f - along), kTinyLength);
+    ComputeTethers();
     Predict(s, h);
     for (int it = 0; it < _settings.Iterations; ++it) {
       SolveDistances(h, forward);
@@ -534,6 +548,8 @@ void RopeSolver::Step(float dt) {
     SolveTethers();
     UpdateVelocities(h);
   }
+  _restToNext[cursorSlot] = cursorRest;
+  _steppedRestLength = _restLength;
   FinishAttachments(dt);
   GuardFinite();
 }

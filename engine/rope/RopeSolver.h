@@ -148,6 +148,7 @@ class RopeSolver {
   void PrepareAttachments(float dt);
   void Predict(int substep, float h);
   void SolveDistances(float h, bool forward);
+  void ComputeTethers();
   void SolveTethers();
   void UpdateVelocities(float h);
   void FinishAttachments(float dt);
@@ -156,6 +157,7 @@ class RopeSolver {
   RopeSettings _settings;
   float _inverseParticleMass = 0.0f;
   float _restLength = 0.0f;
+  float _steppedRestLength = 0.0f;  // the rest length the last step ended with
   float _cursor = 0.0f;
   bool _growTowardLast = true;
   // Gap of inactive slots: [_gapBegin, _gapEnd). The chain is [0, _gapBegin) then [_gapEnd, slots).

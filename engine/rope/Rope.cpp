@@ -1,0 +1,163 @@
+#include "engine/rope/Rope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/Registry.h"
+#include "engine/rope/RopeAttachment.h"
+#include "engine/rope/RopeWorld.h"
+
+namespace engine::rope {
+
+void Rope::Describe(data::Kind<Rope>& kind) {
+  kind.Field("InitialLength", &Rope::InitialLength).Range(0.0f, 10000.0f);
+  kind.Field("Resolution", &Rope::Resolution).Range(0.001f, 100.0f);
+  kind.Field("MinLength", &Rope::MinLength).Range(0.0001f, 1000.0f);
+  kind.Field("ParticleMass", &Rope::ParticleMass).Range(1e-6f, 1e6f);
+  kind.Field("Compliance", &Rope::Compliance).Range(0.0f, 1.0f);
+  kind.Field("Substeps", &Rope::Substeps).Range(1, 64);
+  kind.Field("Iterations", &Rope::Iterations).Range(1, 64);
+  kind.Field("Damping", &Rope::Damping).Range(0.0f, 1000.0f);
+  kind.Field("Gravity", &Rope::Gravity);
+  kind.Field("Tethers", &Rope::Tethers);
+  kind.Field("Start", &Rope::Start);
+  kind.Field("End", &Rope::End);
+}
+
+Transform* Rope::Space() const { return GetTransform().Parent(); }
+
+glm::vec3 Rope::ToSolverPoint(const glm::vec3& world) const {
+  const Transform* space = Space();
+  return space ? space->InverseTransformPoint(world) : world;
+}
+glm::vec3 Rope::ToWorldPoint(const glm::vec3& solver) const {
+  const Transform* space = Space();
+  return space ? space->TransformPoint(solver) : solver;
+}
+glm::vec3 Rope::ToSolverVector(const glm::vec3& world) const {
+  const Transform* space = Space();
+  return space ? space->InverseTransformVector(world) : world;
+}
+glm::vec3 Rope::ToWorldVector(const glm::vec3& solver) const {
+  const Transform* space = Space();
+  return space ? space->TransformVector(solver) : solver;
+}
+
+float Rope::SpaceScale() const {
+  const Transform* space = Space();
+  if (!space) return 1.0f;
+  const glm::vec3 s = glm::abs(space->LossyScale());
+  const float mean = (s.x + s.y + s.z) / 3.0f;
+  return mean > 1e-6f ? mean : 1.0f;
+}
+
+bool Rope::FindEndTarget(RopeEnd end, glm::vec3& solverPoint) const {
+  for (const Ref<RopeAttachment>& a : _attachments) {
+    RopeAttachment* attachment = a.Get();
+    if (attachment == nullptr || attachment->End != end) continue;
+    solverPoint = ToSolverPoint(attachment->TargetTransform().Position());
+    return true;
+  }
+  return false;
+}
+
+void Rope::EnsureBuilt() {
+  if (_built) return;
+  RopeSettings settings;
+  settings.Resolution = Resolution;
+  settings.MinLength = MinLength;
+  settings.ParticleMass = ParticleMass;
+  settings.Compliance = Compliance;
+  settings.Substeps = Substeps;
+  settings.Iterations = Iterations;
+  settings.Damping = Damping;
+  settings.Tethers = Tethers;
+  settings.Gravity = ToSolverVector(Gravity);
+  _solver = RopeSolver(settings);
+  glm::vec3 first = Start;
+  glm::vec3 last = End;
+  FindEndTarget(RopeEnd::First, first);
+  FindEndTarget(RopeEnd::Last, last);
+  const float scale = SpaceScale();
+  _solver.Build(first, last, InitialLength / scale, _cursor);
+  _restLength = std::max(InitialLength, _solver.ShortestLength() * scale);
+  _built = true;
+}
+
+RopeSolver& Rope::Solver() {
+  EnsureBuilt();
+  return _solver;
+}
+
+float Rope::CurrentLength() { return Solver().CurrentLength() * SpaceScale(); }
+
+float Rope::RestLength() {
+  EnsureBuilt();
+  return _restLength;
+}
+
+float Rope::ShortestLength() { return Solver().ShortestLength() * SpaceScale(); }
+
+void Rope::ChangeLength(float newLength) {
+  EnsureBuilt();
+  if (!std::isfinite(newLength)) {
+    Log::Warning("Rope \"" + GetSceneObject().Path() + "\": ChangeLength refused a non-finite length; the rest length stays " +
+                 std::to_string(_restLength));
+    return;
+  }
+  const float scale = SpaceScale();
+  _restLength = std::max(newLength, _solver.ShortestLength() * scale);
+  _solver.ChangeLength(_restLength / scale);
+}
+
+void Rope::RefreshElements() { Solver().RefreshElements(); }
+const std::vector<RopeElement>& Rope::Elements() { return Solver().Elements(); }
+const std::vector<glm::vec4>& Rope::ParticlePositions() { return Solver().ParticlePositions(); }
+bool Rope::ParticleActive(int index) { return Solver().ParticleActive(index); }
+
+void Rope::WorldPath(std::vector<glm::vec3>& out) {
+  out.clear();
+  RopeSolver& solver = Solver();
+  for (int i : solver.Chain()) out.push_back(ToWorldPoint(solver.Position(i)));
+}
+
+void Rope::SetCursor(float cursor) {
+  _cursor = cursor;
+  if (_built) _solver.SetCursor(cursor);
+}
+
+void Rope::FixedStep(float dt) {
+  EnsureBuilt();
+  _solver.SetGravity(ToSolverVector(Gravity));
+  std::erase_if(_attachments, [](const Ref<RopeAttachment>& a) { return !a; });
+  for (const Ref<RopeAttachment>& a : _attachments)
+    if (RopeAttachment* attachment = a.Get()) attachment->BeforeStep(*this);
+  _solver.Step(dt);
+  for (const Ref<RopeAttachment>& a : _attachments)
+    if (RopeAttachment* attachment = a.Get()) attachment->AfterStep(*this);
+}
+
+void Rope::AddAttachment(RopeAttachment* attachment) {
+  if (std::none_of(_attachments.begin(), _attachments.end(), [&](const Ref<RopeAttachment>& a) { return a.Get() == attachment; }))
+    _attachments.emplace_back(attachment);
+}
+
+void Rope::RemoveAttachment(RopeAttachment* attachment) {
+  std::erase_if(_attachments, [&](const Ref<RopeAttachment>& a) { return !a || a.Get() == attachment; });
+}
+
+void Rope::OnEnable() {
+  if (Scene* scene = GetScene()) RopeWorld::Of(*scene).Add(this);
+  if (Engine* engine = Engine::Current()) RopeWorld::InstallSystem(*engine);
+}
+
+void Rope::OnDisable() {
+  if (Scene* scene = GetScene()) RopeWorld::Of(*scene).Remove(this);
+}
+
+}  // namespace engine::rope

@@ -1,0 +1,99 @@
+#pragma once
+// Rope: a simulated rope on a scene object. Its solver lives in the local space of the rope
+// object's parent (world space for a root), so a winch rig can be moved and turned as a whole.
+// The scene's RopeWorld steps it in the fixed step; RopeAttachment components hold its ends and a
+// RopeCursor pays rope out and takes it in. The game reads lengths and particle positions here.
+//
+// Lengths read and written here are in world units (solver units times the parent's scale).
+
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/rope/RopeSolver.h"
+
+namespace engine::data {
+template <class T>
+class Kind;
+}
+
+namespace engine::rope {
+
+class RopeAttachment;
+
+class Rope : public Component {
+ public:
+  // Authored.
+  float InitialLength = 2.0f;            // rest length when the rope is built
+  float Resolution = 0.1f;               // segment length, solver units
+  float MinLength = 0.05f;               // shortest rest length, solver units
+  float ParticleMass = 0.02f;
+  float Compliance = 0.0f;
+  int Substeps = 8;
+  int Iterations = 2;
+  float Damping = 1.0f;
+  glm::vec3 Gravity{0.0f, -9.81f, 0.0f};  // world space
+  bool Tethers = true;
+  // Where the ends start, in solver space, when no attachment holds them at build time.
+  glm::vec3 Start{0.0f, 0.0f, 0.0f};
+  glm::vec3 End{0.0f, -2.0f, 0.0f};
+
+  static void Describe(data::Kind<Rope>& kind);
+  const char* KindName() const override { return "Rope"; }
+
+  // The simulated length along the chain.
+  float CurrentLength();
+  // The value of the last length change (or InitialLength), at once.
+  float RestLength();
+  // Sets the rest length at the rope's cursor; values below the shortest length (negative ones
+  // too) become the shortest length.
+  void ChangeLength(float newLength);
+  float ShortestLength();
+  // Rebuilds the element list; call before reading particle positions.
+  void RefreshElements();
+  const std::vector<RopeElement>& Elements();
+  // One entry per particle index, in solver space: x, y, z and the inverse mass.
+  const std::vector<glm::vec4>& ParticlePositions();
+  bool ParticleActive(int index);
+  // The active particles from the first end to the last, in world space.
+  void WorldPath(std::vector<glm::vec3>& out);
+
+  RopeSolver& Solver();
+  bool IsBuilt() const { return _built; }
+  // The solver's space: the parent's transform, or nullptr for world space.
+  Transform* Space() const;
+  glm::vec3 ToSolverPoint(const glm::vec3& world) const;
+  glm::vec3 ToWorldPoint(const glm::vec3& solver) const;
+  glm::vec3 ToSolverVector(const glm::vec3& world) const;
+  glm::vec3 ToWorldVector(const glm::vec3& solver) const;
+  float SpaceScale() const;
+
+  // Moves the point where rope is paid out (0 first end, 1 last end); RopeCursor calls it.
+  void SetCursor(float cursor);
+
+  // Called by the scene's RopeWorld once per fixed step.
+  void FixedStep(float dt);
+
+  // Attachments announce themselves while enabled.
+  void AddAttachment(RopeAttachment* attachment);
+  void RemoveAttachment(RopeAttachment* attachment);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void EnsureBuilt();
+  bool FindEndTarget(RopeEnd end, glm::vec3& solverPoint) const;
+
+  RopeSolver _solver;
+  bool _built = false;
+  float _cursor = 0.0f;
+  float _restLength = 0.0f;  // world units, as last asked (clamped)
+  std::vector<Ref<RopeAttachment>> _attachments;
+};
+
+}  // namespace engine::rope
