@@ -1,9 +1,15 @@
 #include "app/GameRun.h"
 
+#include "engine/data/Registry.h"
+#include "engine/ik/RegisterKinds.h"
+#include "engine/rope/RegisterKinds.h"
+
 namespace app {
 
 void RegisterAllKinds() {
-  // Each module adds its kinds here as it joins the program.
+  auto& registry = engine::data::ComponentRegistry::Instance();
+  engine::rope::RegisterKinds(registry);
+  engine::ik::RegisterKinds(registry);
 }
 
 }  // namespace app
