@@ -31,6 +31,8 @@ struct DataSource {
   std::vector<double> Doubles;
   std::vector<std::uint16_t> StringIds;
   std::vector<std::string> Strings;
+
+  bool operator==(const DataSource&) const = default;
 };
 
 // Where the store keeps its file.
