@@ -32,7 +32,13 @@ void Component::SetEnabled(bool enabled) {
 void Component::RunAwake() {
   if (_core.awoken) return;
   _core.awoken = true;
-  Awake();
+  try {
+    Awake();
+  } catch (const std::exception& e) {
+    Log::Exception(e, std::string("Awake of ") + KindName() + " on '" + Name() + "'");
+  } catch (...) {
+    Log::UnknownException(std::string("Awake of ") + KindName() + " on '" + Name() + "'");
+  }
 }
 
 void Component::RefreshEnabled() {
@@ -40,11 +46,19 @@ void Component::RefreshEnabled() {
   if (should == _core.enableCalled) return;
   _core.enableCalled = should;
   if (should) {
-    OnEnable();
+    try {
+      OnEnable();
+    } catch (const std::exception& e) {
+      Log::Exception(e, std::string("OnEnable of ") + KindName() + " on '" + Name() + "'");
+    }
     if (!_core.started && _core.enableCalled)
       if (Engine* e = Engine::Current()) e->QueueStart(this);
   } else {
-    OnDisable();
+    try {
+      OnDisable();
+    } catch (const std::exception& e) {
+      Log::Exception(e, std::string("OnDisable of ") + KindName() + " on '" + Name() + "'");
+    }
   }
 }
 

@@ -67,7 +67,25 @@ void Engine::RunSystems(Phase phase) {
   for (size_t i = 0; i < _systems.size(); ++i) {
     if (_systems[i].phase != phase) continue;
     auto run = _systems[i].run;  // a system may add or remove systems
-    run();
+    try {
+      run();
+    } catch (const std::exception& e) {
+      Log::Exception(e, "System " + _systems[i].name);
+    } catch (...) {
+      Log::UnknownException("System " + _systems[i].name);
+    }
+  }
+}
+
+// A failing call is logged with its stack trace and ends that call only; the frame goes on.
+template <class F>
+void Engine::Guard(Component* c, const char* what, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::Exception(e, std::string(what) + " of " + c->KindName() + " on '" + c->Name() + "'");
+  } catch (...) {
+    Log::UnknownException(std::string(what) + " of " + c->KindName() + " on '" + c->Name() + "'");
   }
 }
 
@@ -129,7 +147,7 @@ void Engine::Frame(float dt) {
   // 4. updates, in creation order
   for (size_t i = 0; i < _components.size(); ++i) {
     Component* c = _components[i];
-    if (c && c->_core.started && c->_core.enableCalled && !c->_core.dead) c->Update();
+    if (c && c->_core.started && c->_core.enableCalled && !c->_core.dead) Guard(c, "Update", [c] { c->Update(); });
   }
 
   // 5. frame tasks
@@ -141,7 +159,7 @@ void Engine::Frame(float dt) {
   // 7. late updates, then IK
   for (size_t i = 0; i < _components.size(); ++i) {
     Component* c = _components[i];
-    if (c && c->_core.started && c->_core.enableCalled && !c->_core.dead) c->LateUpdate();
+    if (c && c->_core.started && c->_core.enableCalled && !c->_core.dead) Guard(c, "LateUpdate", [c] { c->LateUpdate(); });
   }
   RunSystems(Phase::AfterLateUpdate);
 
@@ -160,7 +178,7 @@ void Engine::FixedStep() {
   _time.deltaTime = _time.fixedDeltaTime;
   for (size_t i = 0; i < _components.size(); ++i) {
     Component* c = _components[i];
-    if (c && c->_core.started && c->_core.enableCalled && !c->_core.dead) c->FixedUpdate();
+    if (c && c->_core.started && c->_core.enableCalled && !c->_core.dead) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
   }
   RunSystems(Phase::FixedStep);
   _time.fixedTime += _time.fixedDeltaTime;
@@ -174,7 +192,7 @@ void Engine::RunStarts() {
     Component* c = _pendingStart[i].Get();
     if (!c || c->_core.started || !c->_core.enableCalled) continue;
     c->_core.started = true;
-    c->Start();
+    Guard(c, "Start", [c] { c->Start(); });
   }
   // Keep those that were pending but not active: they start when they become active again.
   std::vector<Ref<Component>> keep;
@@ -227,11 +245,11 @@ void Engine::ProcessDestroyed() {
     for (Component* c : loose) {
       if (c->_core.enableCalled) {
         c->_core.enableCalled = false;
-        c->OnDisable();
+        Guard(c, "OnDisable", [c] { c->OnDisable(); });
       }
       if (c->_core.awoken && !c->_core.destroyedHookRun) {
         c->_core.destroyedHookRun = true;
-        c->OnDestroy();
+        Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
       }
     }
     for (SceneObject* o : roots) RunDestroyHooks(*o);
@@ -251,11 +269,11 @@ void Engine::RunDestroyHooks(SceneObject& o) {
     Component* c = o._components[i].get();
     if (c->_core.enableCalled) {
       c->_core.enableCalled = false;
-      c->OnDisable();
+      Guard(c, "OnDisable", [c] { c->OnDisable(); });
     }
     if (c->_core.awoken && !c->_core.destroyedHookRun) {
       c->_core.destroyedHookRun = true;
-      c->OnDestroy();
+      Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
     }
   }
   for (size_t i = 0; i < o._children.size(); ++i) RunDestroyHooks(*o._children[i]);

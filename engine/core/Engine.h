@@ -100,6 +100,8 @@ class Engine {
   void Unregister(Component* c);
   void QueueStart(Component* c) { _pendingStart.push_back(Ref<Component>(c)); }
   void RunSystems(Phase phase);
+  template <class F>
+  static void Guard(Component* c, const char* what, F&& call);
   void FixedStep();
   void RunStarts();
   void ProcessDestroyed();

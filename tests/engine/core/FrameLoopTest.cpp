@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "tests/engine/core/Recorder.h"
@@ -194,4 +196,20 @@ TEST(SceneManager, LoadTakesEffectAfterTheFrame) {
   engine.Scenes().LoadScene(7);
   engine.Frame(0.01f);
   EXPECT_TRUE(capture.Contains(LogLevel::Error, "build index 7 is outside the build list"));
+}
+
+TEST(FrameLoop, AFailingHookIsLoggedAndTheFrameGoesOn) {
+  struct Thrower : Component {
+    void Update() override { throw Error("winch jammed"); }
+  };
+  CallLog log;
+  Engine engine;
+  engine.Scenes().CreateScene("t");
+  SceneObject::Create("Bad")->AddComponent<Thrower>();
+  SceneObject::Create("Good")->AddComponent<Recorder>(log, "good");
+  LogCapture capture;
+  EXPECT_NO_THROW(engine.Frame(0.01f));
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "Update of Component on 'Bad': winch jammed"));
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "  at "));
+  EXPECT_NE(std::find(log.calls.begin(), log.calls.end(), "good.Update"), log.calls.end());
 }
