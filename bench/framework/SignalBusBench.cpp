@@ -1,0 +1,82 @@
+// Fire of one signal to N handlers, beside N direct virtual calls and N std::function calls
+// (the usual hand-rolled event list). Boost.Signals2 would be the packaged peer; its headers
+// (libboost-dev) are not installed on the build machines, so it is left out.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "game/framework/SignalBus.h"
+#include "game/framework/Signals.h"
+
+namespace {
+
+using game::framework::FinishSignal;
+using game::framework::SignalBus;
+
+struct IFinishListener {
+  virtual ~IFinishListener() = default;
+  virtual void OnFinish(const FinishSignal& s) = 0;
+};
+
+struct Counter : engine::Object, IFinishListener {
+  int points = 0;
+  void OnFinish(const FinishSignal& s) override { points += s.AmountOfPoints; }
+  void Handle(FinishSignal s) { points += s.AmountOfPoints; }
+};
+
+void BM_BusFire(benchmark::State& state) {
+  std::vector<std::unique_ptr<Counter>> receivers;
+  SignalBus bus;
+  for (int i = 0; i < state.range(0); ++i) {
+    receivers.push_back(std::make_unique<Counter>());
+    bus.Sub<&Counter::Handle>(receivers.back().get());
+  }
+  for (auto _ : state) {
+    bus.Fire(FinishSignal(true, 22, true));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DirectVirtual(benchmark::State& state) {
+  std::vector<std::unique_ptr<Counter>> receivers;
+  std::vector<IFinishListener*> listeners;
+  for (int i = 0; i < state.range(0); ++i) {
+    receivers.push_back(std::make_unique<Counter>());
+    listeners.push_back(receivers.back().get());
+  }
+  benchmark::DoNotOptimize(listeners.data());
+  for (auto _ : state) {
+    FinishSignal s(true, 22, true);
+    for (IFinishListener* l : listeners) l->OnFinish(s);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_StdFunctionList(benchmark::State& state) {
+  std::vector<std::unique_ptr<Counter>> receivers;
+  std::vector<std::function<void(const FinishSignal&)>> handlers;
+  for (int i = 0; i < state.range(0); ++i) {
+    receivers.push_back(std::make_unique<Counter>());
+    Counter* c = receivers.back().get();
+    handlers.push_back([c](const FinishSignal& s) { c->Handle(s); });
+  }
+  for (auto _ : state) {
+    FinishSignal s(true, 22, true);
+    for (auto& h : handlers) h(s);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_BusFire)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_DirectVirtual)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_StdFunctionList)->Arg(1)->Arg(8)->Arg(64);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+#pragma once
+// The scene's typed publish/subscribe bus. One ordered list of handlers per signal type;
+// Fire calls every handler of its type at once, on the caller's stack, in subscription order.
+// Lifetime: owned by the scene's MonoDI and ends with it; components hold it through Ref.
+//
+// Rules the game relies on:
+//   - lists allow duplicates; UnSub removes the first entry equal to the handler given;
+//   - empty entries and handlers without a receiver are skipped, a handler whose receiver has
+//     been destroyed is skipped with an error (C++ cannot call a freed object);
+//   - a handler that throws is logged with its stack trace (the trace alone) and skipped;
+//   - an entry of another handler type in a list counts as a failing handler;
+//   - a handler may fire other signals: they are delivered completely inside it;
+//   - if the list being delivered changes during its own delivery (a handler subscribes or
+//     removes a handler of the same signal type), the walk stops when it next advances and an
+//     engine::Error is thrown to the code that fired; lists of other signal types may change.
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "game/framework/Handler.h"
+
+namespace game::framework {
+
+class SignalBus : public engine::Object {
+ public:
+  SignalBus() = default;
+  ~SignalBus() override = default;
+
+  template <class S>
+  SignalBus& Sub(const Handler<S>& callBack) {
+    return Sub(typeid(Handler<S>), callBack.Erased());
+  }
+  // Subscribes member operation M of `receiver`; the signal type is M's parameter type.
+  template <auto M, class C>
+  SignalBus& Sub(C* receiver) {
+    return Sub(MakeHandler<M>(receiver));
+  }
+  // Type-erased form: appends `obj` to the list of `type` (a Handler<S> type).
+  SignalBus& Sub(std::type_index type, const AnyHandler& obj);
+
+  template <class S>
+  SignalBus& UnSub(const Handler<S>& callBack) {
+    return UnSub(typeid(Handler<S>), callBack.Erased());
+  }
+  template <auto M, class C>
+  SignalBus& UnSub(C* receiver) {
+    return UnSub(MakeHandler<M>(receiver));
+  }
+  // Removes the first entry of `type`'s list equal to `obj`; nothing when there is none.
+  SignalBus& UnSub(std::type_index type, const AnyHandler& obj);
+
+  template <class S>
+  SignalBus& Fire(S data) {
+    static_assert(IsSignal<S>, "Signals are records derived from game::framework::ISignal");
+    Deliver(typeid(Handler<S>), &data);
+    return *this;
+  }
+
+  // Drops every list. Dispose does the same.
+  SignalBus& Clear();
+  void Dispose() { Clear(); }
+
+  // Diagnostics: whether a list exists for S, and how many entries it holds.
+  template <class S>
+  bool HasList() const {
+    return _dictionary.count(typeid(Handler<S>)) != 0;
+  }
+  template <class S>
+  size_t Count() const {
+    auto it = _dictionary.find(typeid(Handler<S>));
+    return it == _dictionary.end() ? 0 : it->second->entries.size();
+  }
+
+ private:
+  struct List {
+    std::vector<AnyHandler> entries;
+    uint64_t version = 0;  // bumped by every change; compared at each step of a delivery
+  };
+
+  template <auto M, class C>
+  static auto MakeHandler(C* receiver) {
+    static_assert(detail::IsHandlerShape<decltype(M)>(), "A handler takes exactly one signal and returns nothing");
+    return Handler<detail::SignalParameter<decltype(M)>>::template Bind<M>(receiver);
+  }
+
+  List& GetList(std::type_index type);
+  void Deliver(std::type_index type, const void* data);
+
+  std::unordered_map<std::type_index, std::shared_ptr<List>> _dictionary;
+};
+
+}  // namespace game::framework

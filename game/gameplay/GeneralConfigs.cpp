@@ -1,0 +1,88 @@
+#include "game/gameplay/GeneralConfigs.h"
+
+#include <limits>
+#include <sstream>
+
+#include "engine/data/DataError.h"
+
+namespace game::gameplay {
+namespace {
+
+struct Limit {
+  const char* name;
+  float GeneralConfigs::*member;
+  float min;
+  float max;
+};
+
+constexpr float kNoMax = std::numeric_limits<float>::infinity();
+
+// The authored ranges; fields not listed take any value.
+const Limit kLimits[] = {
+    {"CheckPositionDelay", &GeneralConfigs::CheckPositionDelay, 0.0f, kNoMax},
+    {"ResetRopeSpeed", &GeneralConfigs::ResetRopeSpeed, 0.0f, kNoMax},
+    {"RopeHeadSpeed", &GeneralConfigs::RopeHeadSpeed, 0.0f, kNoMax},
+    {"ElongationSpeed", &GeneralConfigs::ElongationSpeed, 0.0f, kNoMax},
+    {"ElongationSrain", &GeneralConfigs::ElongationSrain, 0.98f, 1.3f},
+    {"ShorteningSpeed", &GeneralConfigs::ShorteningSpeed, 0.0f, kNoMax},
+    {"ShorteningSrain", &GeneralConfigs::ShorteningSrain, 0.98f, 1.3f},
+    {"MinRopeLength", &GeneralConfigs::MinRopeLength, 0.0f, kNoMax},
+    {"PullStrainCoefficient", &GeneralConfigs::PullStrainCoefficient, 0.0f, kNoMax},
+    {"MinAttachDistance", &GeneralConfigs::MinAttachDistance, 0.0f, kNoMax},
+    {"PullSpeed", &GeneralConfigs::PullSpeed, 0.0f, kNoMax},
+    {"MaxRopeStrain", &GeneralConfigs::MaxRopeStrain, 1.0f, kNoMax},
+};
+
+std::string Text(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+}  // namespace
+
+void GeneralConfigs::Describe(engine::data::Fields<GeneralConfigs>& f) {
+  f.Field("CheckPositionDelay", &GeneralConfigs::CheckPositionDelay);
+  f.Field("ResetRopeSpeed", &GeneralConfigs::ResetRopeSpeed);
+  f.Field("RopeHeadSpeed", &GeneralConfigs::RopeHeadSpeed);
+  f.Field("ElongationSpeed", &GeneralConfigs::ElongationSpeed);
+  f.Field("ElongationSrain", &GeneralConfigs::ElongationSrain);
+  f.Field("ShorteningSpeed", &GeneralConfigs::ShorteningSpeed);
+  f.Field("ShorteningSrain", &GeneralConfigs::ShorteningSrain);
+  f.Field("MinRopeLength", &GeneralConfigs::MinRopeLength);
+  f.Field("PullStrainCoefficient", &GeneralConfigs::PullStrainCoefficient);
+  f.Field("MinAttachDistance", &GeneralConfigs::MinAttachDistance);
+  f.Field("PullSpeed", &GeneralConfigs::PullSpeed);
+  f.Field("MaxRopeStrain", &GeneralConfigs::MaxRopeStrain);
+  f.Field("MaxWinPointAttachDistance", &GeneralConfigs::MaxWinPointAttachDistance);
+  f.Field("FinalPositionSetTime", &GeneralConfigs::FinalPositionSetTime);
+  f.Field("FinalTaretCameraFieldOfView", &GeneralConfigs::FinalTaretCameraFieldOfView);
+  f.Field("FinalCameraTime", &GeneralConfigs::FinalCameraTime);
+  f.Field("FinalCharacterrotationSpoeed", &GeneralConfigs::FinalCharacterrotationSpoeed);
+  f.Field("MoveAttachemntSpeed", &GeneralConfigs::MoveAttachemntSpeed);
+  f.Field("ResetAttachMentSpeed", &GeneralConfigs::ResetAttachMentSpeed);
+}
+
+void GeneralConfigs::Validate(const std::string& pointer) const {
+  for (const Limit& l : kLimits) {
+    float v = this->*l.member;
+    if (v >= l.min && v <= l.max) continue;
+    std::string allowed = l.max == kNoMax ? "at least " + Text(l.min) : "between " + Text(l.min) + " and " + Text(l.max);
+    throw engine::data::DataError(pointer + "/" + l.name,
+                                  std::string(l.name) + " is " + Text(v) + ", but it must be " + allowed);
+  }
+}
+
+const std::vector<GeneralConfigs::Group>& GeneralConfigs::Groups() {
+  static const std::vector<Group> groups{{"Level", "CheckPositionDelay"},
+                                         {"RopeHead", "ResetRopeSpeed"},
+                                         {"Rope", "ElongationSpeed"},
+                                         {"AttachmentPoints", "MinAttachDistance"},
+                                         {"Katushka", "PullSpeed"},
+                                         {"Character", "MaxWinPointAttachDistance"},
+                                         {"Camera", "FinalTaretCameraFieldOfView"},
+                                         {"Camera", "FinalCharacterrotationSpoeed"}};
+  return groups;
+}
+
+}  // namespace game::gameplay
