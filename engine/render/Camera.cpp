@@ -1,0 +1,96 @@
+#include "engine/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace engine::render {
+
+Camera* Camera::Main() {
+  Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
+  for (auto& scene : engine->Scenes().LoadedScenes())
+    for (Camera* c : scene->FindAll<Camera>())
+      if (c->IsActiveAndEnabled() && c->GetSceneObject().Tag() == "MainCamera") return c;
+  return nullptr;
+}
+
+glm::vec2 Camera::ScreenSize() {
+  Engine* engine = Engine::Current();
+  glm::ivec2 s = engine ? engine->ScreenSize() : glm::ivec2(540, 960);
+  return glm::vec2(std::max(1, s.x), std::max(1, s.y));
+}
+
+float Camera::Aspect() const {
+  glm::vec2 s = ScreenSize();
+  return s.x / s.y;
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+  // Rotation and position only: a scaled camera object does not distort the view.
+  const Transform& t = GetTransform();
+  glm::mat4 world = glm::translate(glm::mat4(1.0f), t.Position()) * glm::mat4_cast(t.Rotation());
+  return glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::inverse(world);
+}
+
+glm::mat4 Camera::ProjectionMatrix() const {
+  float n = std::max(1e-4f, nearClipPlane);
+  float f = std::max(n * 1.001f, farClipPlane);
+  return glm::perspective(glm::radians(glm::clamp(fieldOfView, 1e-3f, 179.0f)), Aspect(), n, f);
+}
+
+glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
+  glm::vec3 local = glm::inverse(GetTransform().Rotation()) * (world - GetTransform().Position());
+  float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+  float z = local.z;
+  // Points behind the camera project mirrored, as usual; z tells them apart.
+  float w = std::abs(z) < 1e-12f ? 1e-12f : z;
+  glm::vec2 ndc(local.x / (w * tanHalf * Aspect()), local.y / (w * tanHalf));
+  return glm::vec3(ndc * 0.5f + 0.5f, z);
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+  glm::vec3 v = WorldToViewportPoint(world);
+  return glm::vec3(glm::vec2(v) * ScreenSize(), v.z);
+}
+
+glm::vec3 Camera::ViewportDirection(glm::vec2 viewport) const {
+  float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+  glm::vec2 ndc = viewport * 2.0f - 1.0f;
+  return glm::vec3(ndc.x * tanHalf * Aspect(), ndc.y * tanHalf, 1.0f);
+}
+
+glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
+  glm::vec3 local = ViewportDirection(glm::vec2(viewport)) * viewport.z;
+  return GetTransform().Position() + GetTransform().Rotation() * local;
+}
+
+glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
+  return ViewportToWorldPoint(glm::vec3(glm::vec2(screen) / ScreenSize(), screen.z));
+}
+
+Ray Camera::ScreenPointToRay(const glm::vec2& screen) const {
+  glm::vec3 dir = ViewportDirection(screen / ScreenSize());
+  glm::quat r = GetTransform().Rotation();
+  Ray ray;
+  ray.origin = GetTransform().Position() + r * (dir * nearClipPlane);
+  ray.direction = glm::normalize(r * dir);
+  return ray;
+}
+
+void Camera::Describe(data::Kind<Camera>& k) {
+  k.Field("FieldOfView", &Camera::fieldOfView).Range(1.0f, 179.0f);
+  k.Field("NearClipPlane", &Camera::nearClipPlane).Range(0.0001f, 100000.0f);
+  k.Field("FarClipPlane", &Camera::farClipPlane).Range(0.001f, 1000000.0f);
+  k.Field("ClearFlags", &Camera::clearFlags);
+  k.Field("BackgroundColor", &Camera::backgroundColor);
+  k.Field("SkyTopColor", &Camera::skyTopColor);
+  k.Field("SkyHorizonColor", &Camera::skyHorizonColor);
+  k.Field("Depth", &Camera::depth);
+  k.Field("CullingMask", &Camera::cullingMask);
+}
+
+}  // namespace engine::render

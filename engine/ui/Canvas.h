@@ -1,0 +1,69 @@
+#pragma once
+// The root of a user-interface tree. A root canvas fills the screen: its rectangle is the
+// screen size divided by its scale factor, so elements are authored in canvas units against a
+// reference resolution (1080 x 1920 portrait) and scale with the real screen, matching its
+// width, its height or a blend of both (matchWidthOrHeight 0 = width, 1 = height). With
+// ConstantPixelSize one canvas unit is scaleFactor pixels (the tutorial cursor's canvas works
+// in screen pixels that way).
+//
+// Screen-space overlay canvases draw over everything; camera-space canvases name the camera
+// that shows them (worldCamera) and draw over that camera's picture, below overlay canvases.
+// Both fill the screen, so layout and hit tests are the same for both.
+
+#include <glm/glm.hpp>
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/data/Registry.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine::render {
+class Camera;
+}
+
+namespace engine::ui {
+
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+RP_ENUM_NAMES(RenderMode, "ScreenSpaceOverlay", "ScreenSpaceCamera")
+enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+RP_ENUM_NAMES(ScaleMode, "ConstantPixelSize", "ScaleWithScreenSize")
+
+class Canvas : public Component {
+ public:
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+  Ref<render::Camera> worldCamera;
+  float planeDistance = 100.0f;
+  int sortingOrder = 0;
+  ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
+  glm::vec2 referenceResolution{1080.0f, 1920.0f};
+  float matchWidthOrHeight = 0.5f;
+  float scaleFactor = 1.0f;  // ConstantPixelSize
+
+  // Canvas units to screen pixels for the current screen.
+  float ScaleFactor() const;
+  // A canvas with no canvas above it.
+  bool IsRootCanvas() const;
+  Canvas* RootCanvas();
+  // Places the canvas and lays out every element below it.
+  void UpdateLayout();
+  // Places the root canvas only (its transform and rectangle), not the elements below.
+  void UpdateLayoutRootOnly();
+
+  // Active, enabled root canvases of the loaded scenes in drawing order: camera-space ones
+  // first, then overlays, each by sortingOrder, then scene order.
+  static std::vector<Canvas*> RootCanvasesInDrawOrder();
+  static void LayoutAll();
+  // Draws every root canvas in drawing order (the user-interface overlay pass).
+  static void DrawAll(render::OverlayContext& context);
+
+  static void Describe(data::Kind<Canvas>& k);
+  const char* KindName() const override { return "Canvas"; }
+
+ protected:
+  void Awake() override;
+};
+
+}  // namespace engine::ui

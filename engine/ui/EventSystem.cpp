@@ -1,0 +1,114 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine::ui {
+
+namespace {
+Ref<Button> gPressed;
+
+// The button that takes a press on this element: on it or on an ancestor, below the canvas.
+Button* ButtonAt(SceneObject* o) {
+  for (; o; o = o->Parent()) {
+    for (Button* b : o->GetComponents<Button>())
+      if (b->IsActiveAndEnabled()) return b;
+    if (o->GetComponent<Canvas>() && o->GetComponent<Canvas>()->IsRootCanvas()) break;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void EventSystem::Awake() { InstallSystems(); }
+
+EventSystem* EventSystem::Current() {
+  Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
+  for (auto& scene : engine->Scenes().LoadedScenes())
+    for (EventSystem* e : scene->FindAll<EventSystem>())
+      if (e->IsActiveAndEnabled()) return e;
+  return nullptr;
+}
+
+void EventSystem::RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& results) {
+  results.clear();
+  int depth = 0;
+  for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder()) {
+    canvas->UpdateLayout();
+    canvas->GetSceneObject().ForEachInHierarchy(
+        [&](SceneObject& o) {
+          for (Graphic* g : o.GetComponents<Graphic>()) {
+            if (!g->IsActiveAndEnabled()) continue;
+            int d = depth++;
+            if (!g->raycastTarget || !g->GroupBlocksRaycasts()) continue;
+            RectTransform* rect = g->GetRectTransform();
+            if (!rect || !rect->WorldRect().Contains(screenPoint)) continue;
+            RaycastResult r;
+            r.gameObject = &o;
+            r.graphic = g;
+            r.module = canvas;
+            r.screenPosition = screenPoint;
+            r.depth = d;
+            results.push_back(r);
+          }
+        },
+        false);
+  }
+  // Top-most first: what draws last lies on top.
+  std::reverse(results.begin(), results.end());
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint) {
+  std::vector<RaycastResult> results;
+  RaycastAll(screenPoint, results);
+  return results;
+}
+
+bool EventSystem::IsPointerOverUi(glm::vec2 screenPoint) {
+  for (auto& r : RaycastAll(screenPoint))
+    if (r.IsValid()) return true;
+  return false;
+}
+
+Button* EventSystem::PressedButton() { return gPressed.Get(); }
+
+void EventSystem::ProcessPointer() {
+  Engine* engine = Engine::Current();
+  if (!engine) return;
+  Input& input = engine->GetInput();
+  if (!input.GetMouseButtonDown() && !input.GetMouseButtonUp()) return;
+  std::vector<RaycastResult> hits;
+  RaycastAll(input.MousePosition(), hits);
+  Button* under = hits.empty() ? nullptr : ButtonAt(hits.front().gameObject.Get());
+  if (input.GetMouseButtonDown()) {
+    if (Button* old = gPressed.Get()) old->SetPressed(false);
+    gPressed = nullptr;
+    if (under && under->IsInteractable()) {
+      gPressed = under;
+      under->SetPressed(true);
+    }
+  }
+  if (input.GetMouseButtonUp()) {
+    Button* pressed = gPressed.Get();
+    gPressed = nullptr;
+    if (pressed) {
+      pressed->SetPressed(false);
+      if (pressed == under && pressed->IsActiveAndEnabled() && pressed->IsInteractable()) pressed->Click();
+    }
+  }
+}
+
+void EventSystem::InstallSystems() {
+  Engine* engine = Engine::Current();
+  if (!engine) return;
+  // Clicks run after the frame's updates and tasks, before tweens; layout after IK, so the
+  // transforms the game reads next frame match the screen.
+  engine->AddSystem(Phase::AfterTasks, -1000, "ui.events", [] { ProcessPointer(); });
+  engine->AddSystem(Phase::AfterLateUpdate, 1000, "ui.layout", [] { Canvas::LayoutAll(); });
+}
+
+}  // namespace engine::ui

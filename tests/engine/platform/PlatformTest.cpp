@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/AttributionHost.h"
+#include "engine/platform/EventRecorder.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/PlatformConfig.h"
+#include "engine/platform/SystemBrowser.h"
+#include "engine/platform/UserDataFolder.h"
+#include "tests/engine/platform/TempDataDir.h"
+
+using namespace engine;
+using namespace engine::platform;
+using nlohmann::json;
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  PlatformTest() : engine(EngineConfig{dir.Path()}) {
+    Platform::Reset();
+    unsetenv(PlatformConfig::kTokenVariable);
+  }
+  ~PlatformTest() override {
+    Platform::Reset();
+    unsetenv(PlatformConfig::kTokenVariable);
+  }
+
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(dir.Path() + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void WriteFile(const std::string& name, const std::string& text) const {
+    std::ofstream(dir.Path() + "/" + name, std::ios::binary) << text;
+  }
+
+  platformtest::TempDataDir dir;
+  Engine engine;
+};
+
+TEST_F(PlatformTest, WebAddressesOnlyHttpAndHttps) {
+  struct Case {
+    const char* url;
+    bool accepted;
+  } cases[] = {
+      {"https://example.org/privacy", true},
+      {"http://example.org", true},
+      {"HTTPS://Example.org/a?b=c#d", true},
+      {"", false},
+      {"https://", false},
+      {"https:///path", false},
+      {"ftp://example.org", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:a@example.org", false},
+      {" https://example.org", false},
+      {"https://example.org/a b", false},
+      {"https://example.org/\n--help", false},
+      {"https://example.org/;rm -rf ~", false},  // a space: refused before anything could see it
+      {"example.org", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SystemBrowser::IsWebAddress(c.url), c.accepted) << c.url;
+  EXPECT_FALSE(SystemBrowser::IsWebAddress("https://" + std::string(SystemBrowser::kMaxLength, 'a')));
+}
+
+TEST_F(PlatformTest, BrowserRecordsEveryRequestAndRefusesOthers) {
+  LogCapture log;
+  EXPECT_TRUE(Platform::Browser().OpenUrl("https://example.org/privacy"));
+  EXPECT_FALSE(Platform::Browser().OpenUrl("file:///etc/passwd"));
+  auto lines = EventRecorder::ReadAll(SystemBrowser::kFile);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["url"], "https://example.org/privacy");
+  EXPECT_EQ(lines[0]["accepted"], true);
+  EXPECT_EQ(lines[0]["launched"], false);  // headless: recorded only
+  EXPECT_EQ(lines[1]["accepted"], false);
+  EXPECT_FALSE(lines[1].contains("launched"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "only http and https"));
+}
+
+TEST_F(PlatformTest, SocialAndAnalyticsCallsAreRecordedInOrder) {
+  auto& social = Platform::Social();
+  EXPECT_FALSE(social.IsInitialized());
+  social.Init();
+  EXPECT_TRUE(social.IsInitialized());
+  social.LogAppEvent("level_start", 3.0f, {{"level", 3}});
+  social.LogAppEvent("fb_mobile_spent_credits", std::nullopt, {{"param", std::string("x")}});
+  auto s = EventRecorder::ReadAll("social.jsonl");
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s[0]["call"], "is_initialized");
+  EXPECT_EQ(s[0]["result"], false);
+  EXPECT_EQ(s[1]["call"], "init");
+  EXPECT_EQ(s[1]["onInitComplete"], false);
+  EXPECT_EQ(s[2]["result"], true);
+  EXPECT_EQ(s[3]["name"], "level_start");
+  EXPECT_EQ(s[3]["valueToSum"], 3.0);
+  EXPECT_EQ(s[3]["parameters"], json({{"level", 3}}));
+  EXPECT_FALSE(s[4].contains("valueToSum"));
+  EXPECT_EQ(s[4]["parameters"]["param"], "x");
+
+  engine.Frame(1.0f / 60);
+  Platform::Analytics().Initialize();
+  Platform::Analytics().ProgressionEvent(ProgressionStatus::Complete, "0007");
+  Platform::Analytics().DesignEvent("tap \"quoted\"\nline");
+  auto a = EventRecorder::ReadAll("analytics.jsonl");
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[1], json({{"call", "progression"}, {"status", "complete"}, {"progression", "0007"}, {"frame", 1}}));
+  EXPECT_EQ(a[2]["eventId"], "tap \"quoted\"\nline");  // one line per call, whatever the text
+}
+
+TEST_F(PlatformTest, HapticsRecordEachPulse) {
+  Platform::Haptics().LightImpact();
+  Platform::Haptics().LightImpact();
+  auto h = EventRecorder::ReadAll("haptics.jsonl");
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0]["call"], "light_impact");
+}
+
+TEST_F(PlatformTest, AttributionTokenComesFromConfigurationAndIsNeverRecorded) {
+  struct Case {
+    const char* env;   // nullptr: unset
+    const char* file;  // nullptr: no platform.json
+    const char* token;
+    bool warns;
+  } cases[] = {
+      {nullptr, nullptr, "", false},
+      {"abcdef123456", nullptr, "abcdef123456", false},
+      {"", R"({"attributionAppToken": "abcdef123456"})", "", false},  // an empty variable switches it off
+      {nullptr, R"({"attributionAppToken": "zyxwvu987654"})", "zyxwvu987654", false},
+      {"ABCDEF123456", nullptr, "", true},
+      {"abc", nullptr, "", true},
+      {nullptr, R"({"attributionAppToken": 12})", "", true},
+      {nullptr, "{not json", "", true},
+      {nullptr, R"({"other": 1})", "", false},
+  };
+  for (const auto& c : cases) {
+    if (c.env) setenv(PlatformConfig::kTokenVariable, c.env, 1);
+    else unsetenv(PlatformConfig::kTokenVariable);
+    std::filesystem::remove(dir.Path() + "/platform.json");
+    if (c.file) WriteFile("platform.json", c.file);
+    LogCapture log;
+    EXPECT_EQ(PlatformConfig::AttributionAppToken(), c.token) << (c.env ? c.env : "-") << " " << (c.file ? c.file : "-");
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.warns ? 1 : 0) << (c.env ? c.env : "-") << " " << (c.file ? c.file : "-");
+    for (const auto& e : log.Entries()) {
+      EXPECT_EQ(e.message.find("ABCDEF123456"), std::string::npos);
+    }
+  }
+
+  LogCapture log;
+  auto* host = SceneObject::Create("Attribution");
+  host->AddComponent<AttributionHost>();
+  AttributionConfig config("abcdef123456", AttributionEnvironment::Production, true);
+  config.sendInBackground = true;
+  Platform::Attribution().Start(config);
+  Platform::Attribution().Start(config);
+  EXPECT_TRUE(Platform::Attribution().IsStarted());
+  std::string text = ReadFile("attribution.jsonl");
+  EXPECT_EQ(text.find("abcdef123456"), std::string::npos);
+  auto lines = EventRecorder::ReadAll("attribution.jsonl");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["call"], "host_created");
+  EXPECT_EQ(lines[1]["appTokenGiven"], true);
+  EXPECT_EQ(lines[1]["environment"], "production");
+  EXPECT_EQ(lines[1]["logLevel"], "info");
+  EXPECT_EQ(lines[1]["host"], true);
+  EXPECT_FALSE(lines[1].contains("ignored"));
+  EXPECT_EQ(lines[2]["ignored"], true);
+  for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find("abcdef123456"), std::string::npos);
+}
+
+TEST(PlatformNoFolder, RunsWithoutADataFolderRecordNothing) {
+  Platform::Reset();
+  Engine engine;  // settings in memory, no folder
+  EXPECT_EQ(UserDataFolder::Current(), "");
+  EXPECT_EQ(UserDataFolder::File("analytics.jsonl"), "");
+  Platform::Analytics().ProgressionEvent(ProgressionStatus::Start, "0001");
+  EXPECT_TRUE(EventRecorder::ReadAll("analytics.jsonl").empty());
+  EXPECT_FALSE(UserDataFolder::Default().empty());
+}
+
+TEST(PlatformNoFolder, UnwritableLogWarnsOnceAndPlayGoesOn) {
+  Platform::Reset();
+  LogCapture log;
+  Engine engine(EngineConfig{"/proc/ropepose-no-such-folder"});
+  log.Clear();  // the settings store's own complaint is not what this test is about
+  Platform::Haptics().LightImpact();
+  Platform::Haptics().LightImpact();
+  ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "haptics.jsonl"));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/SceneFile.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RegisterKinds.h"
+
+using namespace engine;
+using namespace engine::ui;
+
+namespace {
+
+EngineConfig Screen(glm::ivec2 size) {
+  EngineConfig c;
+  c.screenSize = size;
+  return c;
+}
+
+RectTransform* Element(const char* name, Transform* parent, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pivot, glm::vec2 pos,
+                       glm::vec2 size) {
+  SceneObject* o = SceneObject::Create(name, parent);
+  auto* r = o->AddComponent<RectTransform>();
+  r->anchorMin = aMin;
+  r->anchorMax = aMax;
+  r->pivot = pivot;
+  r->anchoredPosition = pos;
+  r->sizeDelta = size;
+  return r;
+}
+
+void ExpectRect(const Rect& r, glm::vec2 min, glm::vec2 max) {
+  EXPECT_NEAR(r.min.x, min.x, 1e-3f);
+  EXPECT_NEAR(r.min.y, min.y, 1e-3f);
+  EXPECT_NEAR(r.max.x, max.x, 1e-3f);
+  EXPECT_NEAR(r.max.y, max.y, 1e-3f);
+}
+
+struct ScreenCase {
+  glm::ivec2 screen;
+  float scale;  // expected canvas scale (matching width against 1080)
+};
+
+class AnchoredRects : public ::testing::TestWithParam<ScreenCase> {};
+
+}  // namespace
+
+TEST_P(AnchoredRects, FollowTheScreen) {
+  const ScreenCase& c = GetParam();
+  Engine engine(Screen(c.screen));
+  engine.Scenes().CreateScene("t");
+  SceneObject* root = SceneObject::Create("Canvas");
+  auto* canvas = root->AddComponent<Canvas>();
+  canvas->matchWidthOrHeight = 0.0f;
+  Transform* rt = &root->GetTransform();
+  float s = c.scale;
+  glm::vec2 W(c.screen);
+
+  auto* full = Element("Full", rt, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  auto* topRight = Element("TopRight", rt, {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100});
+  auto* bottomBar = Element("Bar", rt, {0, 0}, {1, 0}, {0.5f, 0}, {0, 50}, {-40, 300});
+  auto* centred = Element("Centre", rt, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {300, 300});
+  // A child stretched inside the bar with a 10-unit margin, and one pinned to its left end.
+  auto* inner = Element("Inner", &bottomBar->GetTransform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+  auto* pin = Element("Pin", &bottomBar->GetTransform(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {15, 0}, {60, 60});
+
+  EXPECT_NEAR(canvas->ScaleFactor(), s, 1e-5f);
+  ExpectRect(full->WorldRect(), {0, 0}, W);
+  ExpectRect(topRight->WorldRect(), W - glm::vec2(20 + 200, 30 + 100) * s, W - glm::vec2(20, 30) * s);
+  ExpectRect(bottomBar->WorldRect(), glm::vec2(20, 50) * s, glm::vec2(W.x - 20 * s, (50 + 300) * s));
+  ExpectRect(centred->WorldRect(), W * 0.5f + glm::vec2(100 - 150, -150) * s, W * 0.5f + glm::vec2(100 + 150, 150) * s);
+  ExpectRect(inner->WorldRect(), glm::vec2(30, 60) * s, glm::vec2(W.x - 30 * s, 340 * s));
+  ExpectRect(pin->WorldRect(), glm::vec2(35, 170) * s, glm::vec2(95, 230) * s);
+  EXPECT_NEAR(bottomBar->Size().x, W.x / s - 40, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AnchoredRects,
+                         ::testing::Values(ScreenCase{{1080, 1920}, 1.0f}, ScreenCase{{540, 960}, 0.5f},
+                                           ScreenCase{{1080, 1500}, 1.0f}));
+
+TEST(Canvas, ScaleMatchesWidthHeightOrBoth) {
+  Engine engine(Screen({540, 1920}));  // half the reference width, full height
+  engine.Scenes().CreateScene("t");
+  auto* canvas = SceneObject::Create("Canvas")->AddComponent<Canvas>();
+  canvas->matchWidthOrHeight = 0.0f;
+  EXPECT_NEAR(canvas->ScaleFactor(), 0.5f, 1e-5f);
+  canvas->matchWidthOrHeight = 1.0f;
+  EXPECT_NEAR(canvas->ScaleFactor(), 1.0f, 1e-5f);
+  canvas->matchWidthOrHeight = 0.5f;
+  EXPECT_NEAR(canvas->ScaleFactor(), std::sqrt(0.5f), 1e-5f);
+  canvas->scaleMode = ScaleMode::ConstantPixelSize;
+  canvas->scaleFactor = 1.0f;
+  EXPECT_NEAR(canvas->ScaleFactor(), 1.0f, 1e-5f);
+  // In screen pixels a moved transform is where the element goes (the tutorial hand).
+  auto* hand = Element("Hand", &canvas->GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {80, 80});
+  hand->UpdateLayout();
+  hand->GetTransform().SetPosition({100, 200, 0});
+  Canvas::LayoutAll();
+  ExpectRect(hand->WorldRect(), {60, 160}, {140, 240});
+  EXPECT_NEAR(hand->anchoredPosition.x, 100 - 270, 1e-3f);
+  EXPECT_NEAR(hand->anchoredPosition.y, 200 - 960, 1e-3f);
+  // A size set along one axis keeps the anchors and the other axis.
+  hand->SetSizeWithCurrentAnchors(0, 150);
+  EXPECT_NEAR(hand->Size().x, 150, 1e-3f);
+  EXPECT_NEAR(hand->Size().y, 80, 1e-3f);
+}
+
+TEST(Canvas, AuthoredElementsLoadFromSceneFiles) {
+  RegisterKinds();
+  Engine engine(Screen({540, 960}));
+  Scene& scene = engine.Scenes().CreateScene("t");
+  std::string error;
+  ASSERT_TRUE(data::LoadSceneText(scene, R"({"objects": [{"name": "Canvas", "components": [
+      {"kind": "Canvas", "MatchWidthOrHeight": 1}], "children": [
+      {"name": "Pose", "components": [
+        {"kind": "RectTransform", "AnchorMin": [1, 1], "AnchorMax": [1, 1], "Pivot": [1, 1], "SizeDelta": [300, 300]},
+        {"kind": "RawImage", "Color": "#ff000080", "RaycastTarget": false}]}]}]})",
+                                  "ui.json", error))
+      << error;
+  auto* image = scene.FindFirst<RawImage>(true);
+  ASSERT_NE(image, nullptr);
+  EXPECT_FALSE(image->raycastTarget);
+  EXPECT_NEAR(image->color.a, 128.0f / 255.0f, 1e-3f);
+  EXPECT_FALSE(data::LoadSceneText(engine.Scenes().CreateScene("bad"), R"({"objects": [{"name": "C", "components": [
+      {"kind": "Canvas", "MatchWidthOrHeight": 2}]}]})", "bad.json", error));
+  EXPECT_NE(error.find("MatchWidthOrHeight"), std::string::npos) << error;
+}
