@@ -1,0 +1,87 @@
+#include "game/services/SettingsHandler.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
+#include "game/framework/InjectionTable.h"
+#include "game/framework/SignalBus.h"
+#include "game/services/PointerOverUi.h"
+
+namespace game::services {
+namespace {
+
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
+  if (engine::SceneObject* o = object.Get()) o->SetActive(active);
+}
+
+}  // namespace
+
+void SettingsHandler::Describe(engine::data::Kind<SettingsHandler>& k) {
+  k.Field("_url", &SettingsHandler::_url);
+  k.Field("_view", &SettingsHandler::_view);
+  k.Field("_root", &SettingsHandler::_root);
+  k.Field("_hapticOn", &SettingsHandler::_hapticOn);
+  k.Field("_hapticOff", &SettingsHandler::_hapticOff);
+  framework::Injection{k};
+}
+
+bool SettingsHandler::IsHaptic() { return engine::Engine::Get().GetSettings().GetInt(HapticId, 0) != 1; }
+
+void SettingsHandler::SetIsHaptic(bool on) { engine::Engine::Get().GetSettings().SetInt(HapticId, on ? 0 : 1); }
+
+void SettingsHandler::OnSyncStart() {
+  CloseView();
+  UpdateView();
+  SetActive(_root, false);
+  if (!SignalBus) {
+    engine::Log::Error("SettingsHandler on \"" + GetSceneObject().Path() +
+                       "\" has no SignalBus: it does not follow the start and the end of the level");
+    return;
+  }
+  SignalBus->Sub<&SettingsHandler::OnStart>(this);
+  SignalBus->Sub<&SettingsHandler::OnFinishLevel>(this);
+}
+
+void SettingsHandler::OnStart(const framework::OnStartLevel&) { SetActive(_root, true); }
+
+void SettingsHandler::OnFinishLevel(const framework::FinishSignal&) { SetActive(_root, false); }
+
+void SettingsHandler::CloseView() {
+  SetActive(_view, false);
+  _isOpen = false;
+}
+
+void SettingsHandler::OpenView() {
+  if (_isOpen) {
+    CloseView();
+    return;
+  }
+  SetActive(_view, true);
+  _isOpen = true;
+}
+
+void SettingsHandler::UpdateView() {
+  bool on = IsHaptic();
+  SetActive(_hapticOn, !on);
+  SetActive(_hapticOff, on);
+}
+
+void SettingsHandler::OnEnableHaptic() {
+  SetIsHaptic(true);
+  UpdateView();
+}
+
+void SettingsHandler::OnDisableHaptic() {
+  SetIsHaptic(false);
+  UpdateView();
+}
+
+void SettingsHandler::OpenPrivacyPolicy() { engine::platform::Platform::Browser().OpenUrl(_url); }
+
+void SettingsHandler::LateUpdate() {
+  if (!_isOpen || !engine::Input::Get().GetMouseButtonUp(0)) return;
+  if (!PointerOverUi()) CloseView();
+  UpdateView();
+}
+
+}  // namespace game::services

@@ -1,0 +1,56 @@
+#pragma once
+// The level screen's settings panel: a button that opens and closes it, a haptics switch kept
+// in the stored settings ("Haptic": 1 means off; absent or anything else means on), and a link
+// that opens the privacy policy in the system browser. While the panel is open, a release of
+// the pointer outside the user interface closes it. `_root`, when set, is shown only during
+// play (from the tap to start until the level ends).
+//
+// Wiring in the scene: the `_hapticOn` control calls OnEnableHaptic, the `_hapticOff` control
+// OnDisableHaptic, the settings button OpenView, the link OpenPrivacyPolicy.
+
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/data/Registry.h"
+#include "game/framework/InjectedMono.h"
+#include "game/framework/Signals.h"
+
+namespace game::services {
+
+class SettingsHandler : public framework::InjectedMono {
+ public:
+  static constexpr const char* HapticId = "Haptic";
+
+  static bool IsHaptic();
+  static void SetIsHaptic(bool on);
+
+  void OnSyncStart() override;
+
+  void OpenView();
+  void CloseView();
+  void UpdateView();
+  void OnEnableHaptic();
+  void OnDisableHaptic();
+  void OpenPrivacyPolicy();
+
+  bool IsOpen() const { return _isOpen; }
+
+  const char* KindName() const override { return "SettingsHandler"; }
+  static void Describe(engine::data::Kind<SettingsHandler>& k);
+
+ protected:
+  void LateUpdate() override;
+
+ private:
+  void OnStart(const framework::OnStartLevel& signal);
+  void OnFinishLevel(const framework::FinishSignal& signal);
+
+  std::string _url;
+  engine::Ref<engine::SceneObject> _view;
+  engine::Ref<engine::SceneObject> _root;  // optional
+  engine::Ref<engine::SceneObject> _hapticOn;
+  engine::Ref<engine::SceneObject> _hapticOff;
+  bool _isOpen = false;
+};
+
+}  // namespace game::services

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/data/SceneFile.h"
+#include "engine/platform/EventRecorder.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/RegisterKinds.h"
+#include "game/framework/MonoDI.h"
+#include "game/framework/SignalBus.h"
+#include "game/framework/Signals.h"
+#include "game/services/HapticHandler.h"
+#include "game/services/RegisterKinds.h"
+#include "game/services/SettingsHandler.h"
+#include "tests/engine/platform/TempDataDir.h"
+
+using namespace game::services;
+using engine::platform::EventRecorder;
+
+namespace {
+
+// A level screen with the settings panel in the middle (300 x 300 pixels on a 540 x 960 screen).
+const char* kScene = R"({"name": "settings", "objects": [
+  {"id": "system", "name": "System", "components": [
+    {"kind": "MonoDI"}, {"kind": "WaitSystem"}, {"kind": "AnalyticsHandler"}, {"kind": "MoneySystem"}]},
+  {"id": "canvas", "name": "Canvas", "components": [{"kind": "RectTransform"}, {"kind": "Canvas"}], "children": [
+    {"name": "PlayRoot", "components": [{"kind": "RectTransform"}]},
+    {"name": "View", "components": [{"kind": "RectTransform", "SizeDelta": [600, 600]}, {"kind": "Image"}], "children": [
+      {"name": "HapticOn", "components": [{"kind": "RectTransform", "SizeDelta": [200, 100]}, {"kind": "Image"}]},
+      {"name": "HapticOff", "components": [{"kind": "RectTransform", "SizeDelta": [200, 100]}, {"kind": "Image"}]}]}]},
+  {"name": "Settings", "components": [{"kind": "SettingsHandler",
+    "_url": "https://example.org/privacy",
+    "_view": {"$ref": "canvas/View"}, "_root": {"$ref": "canvas/PlayRoot"},
+    "_hapticOn": {"$ref": "canvas/View/HapticOn"}, "_hapticOff": {"$ref": "canvas/View/HapticOff"}}]}]})";
+
+const glm::vec2 kOnPanel{270.0f, 480.0f};
+const glm::vec2 kPanelEdge{400.0f, 600.0f};
+const glm::vec2 kOutside{20.0f, 20.0f};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  SettingsTest() : engine(std::make_unique<engine::Engine>(engine::EngineConfig{dir.Path()})) {
+    engine::ui::RegisterKinds();
+    RegisterKinds();
+    engine::platform::Platform::Reset();
+  }
+  ~SettingsTest() override { engine::platform::Platform::Reset(); }
+
+  void Load() {
+    engine->Scenes().SetBuildList({"settings"});
+    engine->Scenes().SetLoader([](engine::Scene& scene, const std::string&, std::string& error) {
+      return engine::data::LoadSceneText(scene, kScene, "settings.json", error);
+    });
+    engine->Scenes().LoadScene(0);
+    ASSERT_TRUE(engine->LoadPendingScene());
+    Step();
+    settings = engine->Scenes().GetActiveScene()->FindFirst<SettingsHandler>();
+    ASSERT_NE(settings, nullptr);
+  }
+  void Step() { engine->Frame(1.0f / 60); }
+  bool Shown(const char* path) { return engine->Scenes().GetActiveScene()->Find(path)->ActiveSelf(); }
+  size_t Pulses() { return EventRecorder::ReadAll("haptics.jsonl").size(); }
+  void Click(glm::vec2 p) {
+    engine->GetInput().QueuePress(p);
+    Step();
+    engine->GetInput().QueueRelease(p);
+    Step();
+  }
+  game::framework::SignalBus& Bus() { return game::framework::MonoDI::Instance()->Bus(); }
+
+  platformtest::TempDataDir dir;
+  std::unique_ptr<engine::Engine> engine;
+  SettingsHandler* settings = nullptr;
+};
+
+TEST_F(SettingsTest, StoredHapticSwitchTable) {
+  struct Case {
+    std::optional<int> stored;
+    bool on;
+  } cases[] = {{std::nullopt, true}, {0, true}, {1, false}, {2, true}, {-1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+    if (c.stored) engine->GetSettings().SetInt("Haptic", *c.stored);
+    else engine->GetSettings().DeleteKey("Haptic");
+    Load();
+    size_t before = Pulses();
+    EXPECT_EQ(SettingsHandler::IsHaptic(), c.on);
+    EXPECT_EQ(Shown("Canvas/View/HapticOff"), c.on);  // the control that switches haptics off
+    EXPECT_EQ(Shown("Canvas/View/HapticOn"), !c.on);
+    HapticHandler::SmallHaptic();
+    EXPECT_EQ(Pulses() - before, c.on ? 1u : 0u);
+  }
+}
+
+TEST_F(SettingsTest, SwitchIsStoredAndOutlivesTheRun) {
+  Load();
+  settings->OnDisableHaptic();
+  EXPECT_EQ(engine->GetSettings().GetInt("Haptic"), 1);
+  EXPECT_TRUE(Shown("Canvas/View/HapticOn"));
+  EXPECT_FALSE(Shown("Canvas/View/HapticOff"));
+  HapticHandler::SmallHaptic();
+  EXPECT_EQ(Pulses(), 0u);
+
+  engine.reset();  // a later run on the same data folder
+  engine = std::make_unique<engine::Engine>(engine::EngineConfig{dir.Path()});
+  Load();
+  EXPECT_FALSE(SettingsHandler::IsHaptic());
+  EXPECT_TRUE(Shown("Canvas/View/HapticOn"));
+  HapticHandler::SmallHaptic();
+  EXPECT_EQ(Pulses(), 0u);
+
+  settings->OnEnableHaptic();
+  EXPECT_EQ(engine->GetSettings().GetInt("Haptic"), 0);
+  EXPECT_TRUE(Shown("Canvas/View/HapticOff"));
+  HapticHandler::SmallHaptic();
+  EXPECT_EQ(Pulses(), 1u);
+}
+
+TEST_F(SettingsTest, PanelClosesOnAReleaseOutsideTheInterface) {
+  Load();
+  EXPECT_FALSE(Shown("Canvas/View"));
+  settings->OpenView();
+  EXPECT_TRUE(settings->IsOpen());
+  EXPECT_TRUE(Shown("Canvas/View"));
+
+  Click(kOnPanel);  // over the panel's haptics control
+  EXPECT_TRUE(settings->IsOpen());
+  Click(kPanelEdge);  // over the panel itself
+  EXPECT_TRUE(settings->IsOpen());
+
+  engine->GetInput().QueuePress(kOutside);  // a press alone changes nothing
+  Step();
+  EXPECT_TRUE(settings->IsOpen());
+  engine->GetInput().QueueRelease(kOutside);
+  Step();
+  EXPECT_FALSE(settings->IsOpen());
+  EXPECT_FALSE(Shown("Canvas/View"));
+
+  settings->OpenView();
+  settings->OpenView();  // the settings button toggles
+  EXPECT_FALSE(settings->IsOpen());
+  Click(kOutside);  // closed: a release is no business of the panel
+  EXPECT_FALSE(settings->IsOpen());
+}
+
+TEST_F(SettingsTest, RootIsShownOnlyDuringPlay) {
+  Load();
+  EXPECT_FALSE(Shown("Canvas/PlayRoot"));
+  Bus().Fire(game::framework::OnStartLevel{});
+  EXPECT_TRUE(Shown("Canvas/PlayRoot"));
+  Bus().Fire(game::framework::FinishSignal{true, 22, true});
+  EXPECT_FALSE(Shown("Canvas/PlayRoot"));
+  Bus().Fire(game::framework::OnStartLevel{});
+  Bus().Fire(game::framework::FinishSignal{false, 0, false});
+  EXPECT_FALSE(Shown("Canvas/PlayRoot"));
+}
+
+TEST_F(SettingsTest, PrivacyLinkOpensTheAuthoredAddress) {
+  Load();
+  settings->OpenPrivacyPolicy();
+  auto lines = EventRecorder::ReadAll("browser.jsonl");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["url"], "https://example.org/privacy");
+  EXPECT_EQ(lines[0]["accepted"], true);
+}
+
+}  // namespace
