@@ -1,0 +1,148 @@
+#include "game/gameplay/RopeHandler.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/rope/Rope.h"
+#include "engine/rope/RopeAttachment.h"
+#include "engine/rope/RopeCursor.h"
+#include "game/framework/InjectionTable.h"
+#include "game/framework/WaitSystem.h"
+#include "game/gameplay/Configs.h"
+#include "game/gameplay/KatushkaHandler.h"
+#include "game/gameplay/RopeHead.h"
+#include "game/gameplay/RopeStrainColor.h"
+#include "game/util/FloatExtensionMethods.h"
+
+namespace game::gameplay {
+
+using util::FloatExtensionMethods;
+
+namespace {
+float Dt() { return engine::Time::Get().deltaTime; }
+
+void SetKinematic(RopeHead* head, bool kinematic) {
+  if (head && head->Rigidbody) head->Rigidbody->SetIsKinematic(kinematic);
+}
+}  // namespace
+
+void RopeHandler::Describe(engine::data::Kind<RopeHandler>& k) {
+  framework::Injection(k)
+      .GetChild("_cursor", &RopeHandler::_cursor)
+      .GetChild("_attachments", &RopeHandler::_attachments)
+      .GetChild("_head", &RopeHandler::_head)
+      .GetChild("_rope", &RopeHandler::_rope)
+      .GetChild("_strainColor", &RopeHandler::_strainColor);
+}
+
+void RopeHandler::OnSyncStart() {
+  if (_head) _head->RopeHandler = this;
+}
+
+void RopeHandler::RequireRope() const {
+  if (!_rope || !_cursor)
+    throw engine::Error("RopeHandler on \"" + GetSceneObject().Path() + "\" needs a Rope and a RopeCursor below it");
+}
+
+float RopeHandler::Length() const { return _rope->CurrentLength(); }
+float RopeHandler::Rest() const { return _rope->RestLength(); }
+void RopeHandler::SetRest(float length) { _cursor->ChangeLength(length); }
+
+float RopeHandler::RopeStrain() const {
+  RequireRope();
+  return _rope->CurrentLength() / _rope->RestLength();
+}
+
+void RopeHandler::StartLen() {
+  RequireRope();
+  _frameTask = WaitSystem->SwitchRoutine(_frameTask, [this] { return LenRopeCor(); });
+}
+
+void RopeHandler::StartShort() {
+  RequireRope();
+  _frameTask = WaitSystem->SwitchRoutine(_frameTask, [this] { return ShortRopeCor(); });
+}
+
+void RopeHandler::StartReset() {
+  RequireRope();
+  if (Katushka) Katushka->State = KatushkaState::Reset;
+  _frameTask = WaitSystem->SwitchRoutine(_frameTask, [this] { return ResetRopeCor(); });
+}
+
+// The routines run on the wait service, which may outlive this component: each resumes only
+// while the component and its rope are still there.
+
+engine::Task RopeHandler::LenRopeCor() {
+  engine::Ref<RopeHandler> self(this);
+  SetKinematic(_head.Get(), true);
+  for (;;) {
+    if (!_rope || !_cursor) co_return;
+    const GeneralConfigs& c = GeneralOf(*this);
+    const float strain = RopeStrain();
+    const float length = Length();
+    const float rest = Rest();
+    if (strain > c.ElongationSrain && length > 1.0f) {
+      SetRest(rest + Dt() * c.ElongationSpeed * FloatExtensionMethods::Clamp(strain, 0.5f, 2.0f));
+    } else if (strain < c.ShorteningSrain && rest > c.MinRopeLength) {
+      SetRest(std::max(rest - Dt() * c.ShorteningSpeed, c.MinRopeLength));
+    }
+    co_await engine::NextFrame();
+    if (!self) co_return;
+  }
+}
+
+engine::Task RopeHandler::ShortRopeCor() {
+  engine::Ref<RopeHandler> self(this);
+  for (;;) {
+    if (!_rope || !_cursor) co_return;
+    if (!(static_cast<double>(RopeStrain()) < 1.3)) co_return;
+    SetRest(Rest() - Dt() * GeneralOf(*this).ResetRopeSpeed);
+    co_await engine::NextFrame();
+    if (!self) co_return;
+  }
+}
+
+engine::Task RopeHandler::ResetRopeCor() {
+  engine::Ref<RopeHandler> self(this);
+  SetKinematic(_head.Get(), false);
+  for (;;) {
+    if (!_rope || !_cursor) co_return;
+    const GeneralConfigs& c = GeneralOf(*this);
+    if (!(Rest() > c.MinRopeLength && Length() > 1.0f)) break;
+    SetRest(Rest() - Dt() * c.ResetRopeSpeed);
+    co_await engine::NextFrame();
+    if (!self) co_return;
+  }
+  if (Katushka) Katushka->State = KatushkaState::Wait;
+  SetKinematic(_head.Get(), true);
+  if (_head) _head->ResetPosition();
+  co_await engine::NextFrame();
+}
+
+void RopeHandler::Pull() {
+  RequireRope();
+  const GeneralConfigs& c = GeneralOf(*this);
+  const float s = RopeStrain();
+  float f = 1.0f;
+  if (s < 1.2f) f = (2.0f - FloatExtensionMethods::Clamp(s, 1.0f, 1.9f)) * c.PullStrainCoefficient;
+  if (Length() > 0.5f) {
+    SetRest(Rest() - f * (Dt() * c.PullSpeed));
+    if (_strainColor) _strainColor->UpdateColor(s);
+  }
+}
+
+void RopeHandler::RecalculateRope() {
+  RequireRope();
+  const GeneralConfigs& c = GeneralOf(*this);
+  const float s = RopeStrain();
+  if (s > 0.9f * c.MaxRopeStrain && Length() > 1.0f) {
+    SetRest(Rest() + Dt() * c.PullSpeed * 5.0f);
+  } else if (s < 1.3f && Rest() > c.MinRopeLength) {
+    SetRest(Rest() - Dt());
+  }
+  if (_strainColor) _strainColor->UpdateColor(RopeStrain());
+}
+
+}  // namespace game::gameplay
