@@ -1,6 +1,7 @@
 #include "engine/physics/Physics.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <array>
@@ -202,6 +203,9 @@ bool Physics::Raycast(Scene& scene, const glm::vec3& origin, const glm::vec3& di
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + dir * reach);
   RayCallback callback(layerMask, triggers, inside);
+  // Bullet's default ray test misses convex surfaces within about 0.01 of the ray's start (a
+  // grounding check starts just above the surface it looks for); the GJK cast does not.
+  callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   world->Dynamics().rayTest(from, to, callback);
   if (!callback.best) return false;
   const float fraction = callback.m_closestHitFraction;
