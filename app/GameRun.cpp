@@ -2,23 +2,91 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
+#include "app/Autoplay.h"
+#include "app/Bridges.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Window.h"
 
 namespace app {
 namespace {
 
-int RunHeadless(engine::Engine& e, const AppOptions& o) {
-  long long frames = o.frames >= 0 ? o.frames : 600;
-  float dt = static_cast<float>(o.dt);
-  for (long long i = 0; i < frames && !e.QuitRequested(); ++i) e.Frame(dt);
+void PrintSummary(engine::Engine& e) {
   engine::Scene* scene = e.Scenes().GetActiveScene();
   std::printf("frames=%llu scene=%s index=%d time=%.3f hash=%016" PRIx64 "\n", e.GetTime().frameCount,
               scene ? scene->Name().c_str() : "none", scene ? scene->BuildIndex() : -1, e.GetTime().time, e.StateHash());
+}
+
+// Opens an invisible window on SDL's offscreen driver, for screenshots of headless runs.
+bool OpenOffscreen(engine::Engine& e, engine::render::Window& window, const AppOptions& o) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::render::WindowConfig config;
+  config.size = {o.width, o.height};
+  config.hidden = true;
+  std::string error;
+  if (!window.Open(e, config, error)) {
+    std::fprintf(stderr, "ropepose: no screenshot: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunHeadless(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
+  long long frames = o.frames >= 0 ? o.frames : 600;
+  float dt = static_cast<float>(o.dt);
+  engine::render::Window window;
+  bool wantShots = !o.screenshot.empty() || autoplay;
+  // Screenshots need drawing; drawing every frame only when the run takes pictures along the way.
+  if (autoplay && wantShots) OpenOffscreen(e, window, o);
+  for (long long i = 0; i < frames && !e.QuitRequested(); ++i) {
+    if (!o.screenshot.empty() && i == frames - 1 && !window.IsOpen()) OpenOffscreen(e, window, o);
+    if (autoplay) autoplay->Tick(e, dt);
+    e.Frame(dt);
+    if (autoplay && window.IsOpen()) autoplay->AfterFrame(e);
+    if (autoplay && autoplay->Finished()) break;
+  }
+  if (!o.screenshot.empty() && window.IsOpen()) {
+    if (engine::render::SaveScreenshot(o.screenshot))
+      std::printf("screenshot %s\n", o.screenshot.c_str());
+    else
+      std::fprintf(stderr, "ropepose: could not write %s\n", o.screenshot.c_str());
+  }
+  if (autoplay) autoplay->PrintReport();
+  PrintSummary(e);
+  return 0;
+}
+
+int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
+  engine::render::Window window;
+  engine::render::WindowConfig config;
+  config.size = {o.width, o.height};
+  config.fullscreen = o.fullscreen;
+  std::string error;
+  if (!window.Open(e, config, error)) {
+    std::fprintf(stderr, "ropepose: cannot open a window (%s); use --headless\n", error.c_str());
+    return 1;
+  }
+  long long frame = 0;
+  while (!e.QuitRequested() && (o.frames < 0 || frame < o.frames)) {
+    float dt = window.BeginFrame();
+    if (o.dtGiven) dt = static_cast<float>(o.dt);
+    if (autoplay) autoplay->Tick(e, dt);
+    if (!o.screenshot.empty() && o.frames >= 0 && frame == o.frames - 1) window.RequestScreenshot(o.screenshot);
+    e.Frame(dt);
+    if (autoplay) autoplay->AfterFrame(e);
+    window.EndFrame();
+    ++frame;
+  }
+  if (!o.screenshot.empty() && o.frames < 0) {
+    engine::render::SaveScreenshot(o.screenshot);
+  }
+  PrintSummary(e);
   return 0;
 }
 
@@ -38,6 +106,7 @@ int Run(const AppOptions& o) {
   config.screenSize = {o.width, o.height};
   engine::Engine e(config);
   RegisterAllKinds();
+  InstallBridges();
 
   std::string buildList = o.buildList.empty() ? (engine::data::Assets::Root() / "build.json").string() : o.buildList;
   if (!o.buildList.empty()) engine::data::Assets::SetRoot(std::filesystem::path(buildList).parent_path());
@@ -60,9 +129,11 @@ int Run(const AppOptions& o) {
     }
     e.GetInput().SetScript(std::move(*script));
   }
+  std::unique_ptr<Autoplay> autoplay;
+  if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.dataDir);
   e.Scenes().LoadScene(o.level);
   if (!e.LoadPendingScene()) return 1;
-  return RunHeadless(e, o);
+  return o.headless ? RunHeadless(e, o, autoplay.get()) : RunWindowed(e, o, autoplay.get());
 }
 
 }  // namespace app

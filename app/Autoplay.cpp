@@ -1,0 +1,98 @@
+#include "app/Autoplay.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Screenshot.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+
+namespace app {
+
+void Autoplay::StartLevel(engine::Engine& e, int buildIndex) {
+  _scene = buildIndex;
+  _player.reset();
+  _afterSolution = 0.0f;
+  _shotLevel = _shotFinish = false;
+  if (buildIndex <= 0) return;  // the boot scene moves on by itself
+  ++_levelsSeen;
+  const std::string& path = e.Scenes().BuildList()[static_cast<size_t>(buildIndex)];
+  LevelResult result{buildIndex, e.Scenes().GetActiveScene()->Name(), false, {}};
+  std::string error;
+  auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(path), error);
+  if (!script) {
+    result.note = error;
+    engine::Log::Warning("autoplay: " + error);
+  } else {
+    _player = std::make_unique<tools::SolutionPlayer>(script->steps);
+    result.played = true;
+  }
+  _results.push_back(result);
+}
+
+bool Autoplay::TapButton(engine::Engine& e, const std::string& nameContains) {
+  engine::Scene* scene = e.Scenes().GetActiveScene();
+  if (!scene) return false;
+  for (auto* button : scene->FindAll<engine::ui::Button>()) {
+    if (!button->interactable || button->GetSceneObject().Path().find(nameContains) == std::string::npos) continue;
+    auto* rect = button->GetComponent<engine::ui::RectTransform>();
+    if (!rect) continue;
+    engine::ui::Rect r = rect->WorldRect();
+    glm::vec2 centre = (r.min + r.max) * 0.5f;
+    e.GetInput().QueuePress(centre);
+    e.GetInput().QueueRelease(centre);
+    return true;
+  }
+  return false;
+}
+
+void Autoplay::Tick(engine::Engine& e, float dt) {
+  engine::Scene* scene = e.Scenes().GetActiveScene();
+  if (!scene) return;
+  if (scene->BuildIndex() != _scene) {
+    // Every level once; coming back to an already played index means the random phase began.
+    if (_levelsSeen >= e.Scenes().SceneCountInBuildSettings() - 1 && scene->BuildIndex() > 0) {
+      _finished = true;
+      return;
+    }
+    StartLevel(e, scene->BuildIndex());
+  }
+  if (!_player) return;
+  if (!_player->Done()) {
+    _player->Tick(e, dt);
+    return;
+  }
+  _afterSolution += dt;
+  // The finish screen opens after its delay; then move on (a lost level is replayed once).
+  if (_afterSolution > 1.0f && static_cast<int>(_afterSolution / 0.5f) != static_cast<int>((_afterSolution - dt) / 0.5f)) {
+    if (!TapButton(e, "Success/") && _afterSolution > 8.0f) TapButton(e, "Fail/");
+  }
+}
+
+void Autoplay::AfterFrame(engine::Engine&) {
+  if (_scene <= 0 || !_player) return;
+  std::filesystem::path dir = std::filesystem::path(_dataDir) / "screenshots";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  char name[64];
+  if (!_shotLevel && _player->Done()) {
+    std::snprintf(name, sizeof name, "level%02d-solved.png", _scene);
+    engine::render::SaveScreenshot((dir / name).string());
+    _shotLevel = true;
+  }
+  if (!_shotFinish && _afterSolution > 3.0f) {
+    std::snprintf(name, sizeof name, "level%02d-finish.png", _scene);
+    engine::render::SaveScreenshot((dir / name).string());
+    _shotFinish = true;
+  }
+}
+
+void Autoplay::PrintReport() const {
+  for (const auto& r : _results)
+    std::printf("autoplay level %d (%s): %s\n", r.buildIndex, r.name.c_str(), r.played ? "played" : r.note.c_str());
+}
+
+}  // namespace app

@@ -1,0 +1,46 @@
+#pragma once
+// The demo player behind --autoplay: in every level it plays the level's solution script through
+// the pointer, then taps the finish screen's next button, until each level of the build list has
+// been played once. It keeps screenshots of each level and its finish screen when frames are drawn.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/SolutionPlayer.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+class Autoplay {
+ public:
+  explicit Autoplay(std::string dataDir) : _dataDir(std::move(dataDir)) {}
+  void Tick(engine::Engine& e, float dt);
+  void AfterFrame(engine::Engine& e);
+  bool Finished() const { return _finished; }
+  void PrintReport() const;
+
+ private:
+  struct LevelResult {
+    int buildIndex;
+    std::string name;
+    bool played = false;
+    std::string note;
+  };
+  void StartLevel(engine::Engine& e, int buildIndex);
+  bool TapButton(engine::Engine& e, const std::string& nameContains);
+
+  std::string _dataDir;
+  int _scene = -1;
+  std::unique_ptr<tools::SolutionPlayer> _player;
+  float _afterSolution = 0.0f;
+  bool _shotLevel = false, _shotFinish = false;
+  bool _finished = false;
+  int _levelsSeen = 0;
+  std::vector<LevelResult> _results;
+};
+
+}  // namespace app

@@ -1,0 +1,39 @@
+#include "app/Bridges.h"
+
+#include "engine/anim/ParticleSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/render/ParticleRenderer.h"
+#include "engine/render/RopeRenderer.h"
+#include "engine/rope/Rope.h"
+
+namespace app {
+
+void InstallBridges() {
+  engine::render::RopeRenderer::SetDefaultSource([](engine::SceneObject& o, std::vector<glm::vec3>& points) {
+    auto* rope = o.GetComponentInParent<engine::rope::Rope>();
+    if (!rope) return false;
+    rope->WorldPath(points);
+    return true;
+  });
+  // Before the scene is drawn, every particle renderer takes its system's live particles.
+  engine::Engine::Get().AddSystem(engine::Phase::Render, -100, "bridge.particles", [] {
+    engine::Scene* scene = engine::Engine::Get().Scenes().GetActiveScene();
+    if (!scene) return;
+    for (auto* renderer : scene->FindAll<engine::render::ParticleRenderer>()) {
+      auto* system = renderer->GetComponent<engine::anim::ParticleSystem>();
+      if (!system) continue;
+      auto& batch = renderer->Batch();
+      batch.particles.clear();
+      for (const auto& p : system->Particles()) {
+        engine::render::Particle q;
+        q.position = p.position;
+        q.color = p.color;
+        q.size = p.size;
+        batch.particles.push_back(q);
+      }
+    }
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,73 @@
+#include "game/flow/FinishLevelHandler.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "game/flow/FinishView.h"
+#include "game/flow/SceneProgression.h"
+#include "game/framework/InjectionTable.h"
+#include "game/framework/SignalBus.h"
+#include "game/framework/WaitSystem.h"
+#include "game/services/AnalyticsHandler.h"
+#include "game/services/MoneySystem.h"
+
+namespace game::flow {
+
+void FinishLevelHandler::Describe(engine::data::Kind<FinishLevelHandler>& k) {
+  k.Field("_success", &FinishLevelHandler::_success);
+  k.Field("_fail", &FinishLevelHandler::_fail);
+  k.Field("_delayOnWin", &FinishLevelHandler::_delayOnWin).Range(0.0f, 60.0f);
+  k.Field("_delayOnLose", &FinishLevelHandler::_delayOnLose).Range(0.0f, 60.0f);
+  framework::Injection(k)
+      .In("_analytics", &FinishLevelHandler::_analytics)
+      .In("_progression", &FinishLevelHandler::_progression)
+      .In("_money", &FinishLevelHandler::_money)
+      .In("_wait", &FinishLevelHandler::_wait);
+}
+
+void FinishLevelHandler::OnSyncStart() { SignalBus->Sub<&FinishLevelHandler::OnFinishLevel>(this); }
+
+void FinishLevelHandler::OnFinishLevel(const framework::FinishSignal& signal) {
+  if (_wasCalled) {
+    engine::Log::Warning("Ignore second time call");
+    return;
+  }
+  _wasCalled = true;
+  if (!_wait)
+    throw engine::Error("FinishLevelHandler on \"" + GetSceneObject().Path() +
+                        "\": no WaitSystem among the scene's services, so the level's end is never shown");
+  engine::Ref<FinishLevelHandler> self(this);
+  const framework::FinishSignal copy = signal;
+  if (signal.IsWin) {
+    _wait->WaitRoutine(_delayOnWin, [self, copy] {
+      if (self) self->ShowWin(copy);
+    });
+  } else {
+    _wait->WaitRoutine(_delayOnLose, [self, copy] {
+      if (self) self->ShowLose(copy);
+    });
+  }
+}
+
+void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
+  if (_money) _money->Add(signal.AmountOfPoints);
+  else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no MoneySystem, the reward is not paid");
+  if (_success) _success->Show(signal.ShowPoints, signal.AmountOfPoints);
+}
+
+void FinishLevelHandler::ShowLose(framework::FinishSignal signal) {
+  if (_analytics && _progression) _analytics->LevelFail(_progression->CurrentScene());
+  else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no AnalyticsHandler or SceneProgression, the failure is not reported");
+  if (_fail) _fail->Show(false, signal.AmountOfPoints);
+}
+
+void FinishLevelHandler::OnPressReplay() {
+  if (SceneProgression) SceneProgression->ReloadScene();
+  else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no SceneProgression to reload the level with");
+}
+
+void FinishLevelHandler::OnPressNext() {
+  if (SceneProgression) SceneProgression->LoadNextScene(true);
+  else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no SceneProgression to load the next level with");
+}
+
+}  // namespace game::flow

@@ -1,0 +1,57 @@
+#pragma once
+// The end of a level. The first FinishSignal of the scene decides it: after _delayOnWin seconds
+// a win pays its reward into the player's money and opens the success screen; after
+// _delayOnLose seconds a loss is reported to analytics (with the level reached, CurrentScene)
+// and opens the fail screen. Every later FinishSignal of the scene, of either kind, is ignored
+// with the warning "Ignore second time call". The screens' buttons come back here: OnPressNext
+// moves on to the next level, OnPressReplay plays this one again.
+
+#include "engine/core/Ref.h"
+#include "engine/data/Registry.h"
+#include "game/framework/InjectedMono.h"
+#include "game/framework/Signals.h"
+
+namespace game::framework {
+class WaitSystem;
+}
+namespace game::services {
+class AnalyticsHandler;
+class MoneySystem;
+}  // namespace game::services
+
+namespace game::flow {
+
+class FinishView;
+class SceneProgression;
+
+class FinishLevelHandler : public framework::InjectedMono {
+ public:
+  void OnSyncStart() override;
+
+  void OnFinishLevel(const framework::FinishSignal& signal);
+  // Plays the level again (reports a restart).
+  void OnPressReplay();
+  // Moves on (reports the finish, counts the level); past the last level a random one.
+  void OnPressNext();
+
+  bool WasCalled() const { return _wasCalled; }
+
+  const char* KindName() const override { return "FinishLevelHandler"; }
+  static void Describe(engine::data::Kind<FinishLevelHandler>& k);
+
+ private:
+  void ShowWin(framework::FinishSignal signal);
+  void ShowLose(framework::FinishSignal signal);
+
+  engine::Ref<services::AnalyticsHandler> _analytics;
+  engine::Ref<flow::SceneProgression> _progression;
+  engine::Ref<services::MoneySystem> _money;
+  engine::Ref<framework::WaitSystem> _wait;
+  engine::Ref<FinishView> _success;
+  engine::Ref<FinishView> _fail;
+  float _delayOnWin = 2.0f;
+  float _delayOnLose = 2.0f;
+  bool _wasCalled = false;
+};
+
+}  // namespace game::flow

@@ -1,0 +1,83 @@
+#include "game/flow/SceneProgression.h"
+
+#include <limits>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "game/framework/InjectionTable.h"
+#include "game/services/AnalyticsHandler.h"
+
+namespace game::flow {
+namespace {
+
+engine::Engine& E() { return engine::Engine::Get(); }
+int SceneCount() { return E().Scenes().SceneCountInBuildSettings(); }
+
+int ActiveBuildIndex() {
+  engine::Scene* active = E().Scenes().GetActiveScene();
+  return active ? active->BuildIndex() : -1;
+}
+
+}  // namespace
+
+services::AnalyticsHandler* SceneProgression::Analytics() {
+  services::AnalyticsHandler* analytics = _analytics.Get();
+  if (!analytics && !_reportedMissingAnalytics) {
+    _reportedMissingAnalytics = true;
+    engine::Log::Error("SceneProgression on \"" + GetSceneObject().Path() +
+                       "\" has no AnalyticsHandler among the scene's services: its level reports are dropped");
+  }
+  return analytics;
+}
+
+void SceneProgression::Describe(engine::data::Kind<SceneProgression>& k) {
+  framework::Injection(k).In("_analytics", &SceneProgression::_analytics);
+}
+
+int SceneProgression::CurrentScene() const { return E().GetSettings().GetInt(CurrentSceneKey, 1); }
+void SceneProgression::SetCurrentScene(int value) { E().GetSettings().SetInt(CurrentSceneKey, value); }
+int SceneProgression::TotalFinishedScenes() const { return E().GetSettings().GetInt(TotalFinishedScenesKey, 1); }
+void SceneProgression::SetTotalFinishedScenes(int value) { E().GetSettings().SetInt(TotalFinishedScenesKey, value); }
+
+void SceneProgression::ReloadScene() {
+  int n = SceneCount();
+  if (CurrentScene() >= n) SetCurrentScene(n - 1);
+  // A level reached of 0 or below only comes from a damaged store; replaying it would load the
+  // boot scene (or nothing), so it is clamped to the first level like at boot.
+  if (CurrentScene() <= 0) SetCurrentScene(1);
+  if (auto* analytics = Analytics()) analytics->Restart(TotalFinishedScenes());
+  E().Scenes().LoadScene(CurrentScene());
+}
+
+void SceneProgression::LoadNextScene(bool isFinalRandom) {
+  if (auto* analytics = Analytics()) analytics->LevelFinish(TotalFinishedScenes());
+  // The counter has no end; at the largest int it stays there rather than wrap.
+  int finished = TotalFinishedScenes();
+  SetTotalFinishedScenes(finished == std::numeric_limits<int>::max() ? finished : finished + 1);
+  int next = ActiveBuildIndex() + 1;
+  if (CurrentScene() < next) SetCurrentScene(next);
+
+  int n = SceneCount();
+  int target;
+  if (CurrentScene() < n) {
+    target = CurrentScene();
+  } else if (isFinalRandom) {
+    target = E().GetRandom().Range(1, n);
+  } else {
+    target = n - 1;
+  }
+  E().Scenes().LoadScene(target);
+}
+
+void SceneProgression::LoadNextSceneFromFirstScene() {
+  if (CurrentScene() >= SceneCount()) SetCurrentScene(SceneCount() - 1);
+  if (CurrentScene() <= 0) SetCurrentScene(1);
+  E().Scenes().LoadScene(CurrentScene());
+}
+
+void SceneProgression::OnSyncAfterStart() {
+  if (ActiveBuildIndex() < 1) return;
+  if (auto* analytics = Analytics()) analytics->LevelStart(TotalFinishedScenes());
+}
+
+}  // namespace game::flow

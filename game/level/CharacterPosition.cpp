@@ -1,0 +1,106 @@
+#include "game/level/CharacterPosition.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+#include "game/character/AttachPoint.h"
+#include "game/character/IKHandler.h"
+
+namespace game::level {
+
+void CharacterPosition::Describe(engine::data::Fields<CharacterPosition>& f) {
+  f.Field("CharactersPointsData", &CharacterPosition::CharactersPointsData);
+  f.Field("PositionImage", &CharacterPosition::PositionImage);
+}
+
+void CharacterPosition::Validate(const std::string& pointer) const {
+  for (size_t c = 0; c < CharactersPointsData.size(); ++c) {
+    const auto& points = CharactersPointsData[c].PointsData;
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (points[i].Type != character::BodyPart::RightLeg) continue;
+      if (glm::length(points[i].Position) > 1e-4f)
+        throw engine::data::DataError(pointer + "/CharactersPointsData/" + std::to_string(c) + "/PointsData/" +
+                                          std::to_string(i) + "/Position",
+                                      "the RightLeg point is the anchor of its character and must have the offset [0, 0, 0]");
+    }
+  }
+}
+
+const CharacterPoints& CharacterPosition::GetCharacterPointsData(character::CharacterId characterId) const {
+  auto it = std::find_if(CharactersPointsData.begin(), CharactersPointsData.end(),
+                         [characterId](const CharacterPoints& p) { return p.CharacterId == characterId; });
+  if (it == CharactersPointsData.end())
+    throw engine::Error("the target pose has no entry for character " +
+                        EnumNamesOf(characterId)[static_cast<size_t>(characterId)]);
+  return *it;
+}
+
+void CharacterPosition::SetPosition(const std::vector<character::IKHandler*>& characters) {
+  CharactersPointsData.clear();
+  for (character::IKHandler* c : characters) {
+    if (!c) continue;
+    const std::vector<character::AttachPoint*> attachPoints = c->AttachPoints();
+    auto anchor = std::find_if(attachPoints.begin(), attachPoints.end(),
+                               [](const character::AttachPoint* p) { return p->Type == character::BodyPart::RightLeg; });
+    if (anchor == attachPoints.end())
+      throw engine::Error("cannot capture the pose of \"" + c->GetSceneObject().Path() +
+                          "\": the character has no RightLeg attach point to measure from");
+    CharacterPoints points;
+    points.CharacterId = c->CharacterId;
+    const glm::vec3 a = (*anchor)->Position();
+    points.RightLegPosition = a;
+    for (const character::AttachPoint* p : attachPoints)
+      points.PointsData.push_back({p->Type, p == *anchor ? glm::vec3(0.0f) : p->Position() - a});
+    CharactersPointsData.push_back(std::move(points));
+  }
+}
+
+std::shared_ptr<engine::render::Texture> CharacterPosition::PositionTexture() const {
+  if (PositionImage.empty()) return nullptr;
+  if (!_texture || _texturePath != PositionImage) {
+    _texture = engine::render::Texture::LoadCached(PositionImage);
+    _texturePath = PositionImage;
+  }
+  return _texture;
+}
+
+nlohmann::json CharacterPosition::ToJson() const {
+  nlohmann::json characters = nlohmann::json::array();
+  for (const CharacterPoints& c : CharactersPointsData) characters.push_back(c.ToJson());
+  return {{"CharactersPointsData", characters}, {"PositionImage", PositionImage}};
+}
+
+namespace {
+
+// Pose assets hold no references and no nested assets.
+class PlainContext : public engine::data::LoadContext {
+ public:
+  engine::SceneObject* ResolveObject(const std::string&) override { return nullptr; }
+  void Defer(std::function<void()> fixup) override { fixup(); }
+  std::shared_ptr<const void> LoadAsset(const std::string& path, std::type_index,
+                                        const std::function<std::shared_ptr<void>(const nlohmann::json&, LoadContext&)>&,
+                                        const std::string& pointer) override {
+    throw engine::data::DataError(pointer, "a target pose cannot refer to another asset (\"" + path + "\")");
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<CharacterPosition> CharacterPosition::FromJson(const nlohmann::json& doc, const std::string& fileName,
+                                                               std::string& error) {
+  PlainContext ctx;
+  try {
+    auto made = engine::data::FieldCodec<std::shared_ptr<const CharacterPosition>>::Make(doc, ctx, "");
+    return std::static_pointer_cast<CharacterPosition>(made);
+  } catch (const engine::data::DataError& e) {
+    error = fileName + ": " + (e.Pointer().empty() ? std::string("/") : e.Pointer()) + ": " + e.Reason();
+  } catch (const std::exception& e) {
+    error = fileName + ": " + e.what();
+  }
+  return nullptr;
+}
+
+}  // namespace game::level

@@ -1,0 +1,67 @@
+#pragma once
+// The level's target pose, a JSON asset that the level's SystemConfigs holds: for every
+// character, where each attach point must lie relative to the character's own right-leg point,
+// plus the picture of the pose shown on the game screen.
+//
+//   {"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [...], "RightLegPosition": [...]}],
+//    "PositionImage": "textures/poses/level1.png"}
+//
+// PositionImage is a picture path relative to the assets folder; the texture is read from it
+// the first time the game screen asks (no graphics context is needed for that). A RightLeg
+// entry must have a zero offset: an asset that says otherwise is rejected when it loads.
+//
+// SetPosition is the capture operation of the authoring tool: it replaces the pose with the
+// characters' current one, and ToJson writes the asset back in the format it is read in.
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/FieldCodec.h"
+#include "game/character/BodyPart.h"
+#include "game/level/CharacterPoints.h"
+
+namespace engine::render {
+class Texture;
+}
+namespace game::character {
+class IKHandler;
+}
+
+namespace game::level {
+
+class CharacterPosition {
+ public:
+  std::vector<CharacterPoints> CharactersPointsData;  // one per character of the level
+  std::string PositionImage;                          // picture of the pose, path in the assets
+
+  // The first entry of `characterId`; throws engine::Error when the pose has none.
+  const CharacterPoints& GetCharacterPointsData(character::CharacterId characterId) const;
+
+  // Captures the characters' current pose (in their order), replacing the stored one; the
+  // picture path is kept. A character without a RightLeg attach point throws engine::Error,
+  // keeping the characters captured before it.
+  void SetPosition(const std::vector<character::IKHandler*>& characters);
+
+  // The picture as a texture, read once; nullptr without a path, or (logged) when the file is bad.
+  std::shared_ptr<engine::render::Texture> PositionTexture() const;
+
+  // The asset in its file format.
+  nlohmann::json ToJson() const;
+  // Reads an asset from its file format; nullptr and `error` (naming `fileName`, the place and
+  // the reason) when it is malformed.
+  static std::shared_ptr<CharacterPosition> FromJson(const nlohmann::json& doc, const std::string& fileName,
+                                                     std::string& error);
+
+  static void Describe(engine::data::Fields<CharacterPosition>& f);
+  // Throws engine::data::DataError when a RightLeg entry has an offset.
+  void Validate(const std::string& pointer) const;
+
+ private:
+  mutable std::shared_ptr<engine::render::Texture> _texture;
+  mutable std::string _texturePath;  // the path _texture was read from
+};
+
+}  // namespace game::level

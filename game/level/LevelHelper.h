@@ -1,0 +1,61 @@
+#pragma once
+// The pose check that wins a level. From the tap to start on, it checks at once and then every
+// CheckPositionDelay seconds whether every attach point of every character lies where the
+// level's target pose wants it, measured from that character's right-leg point (so characters
+// may stand anywhere; only their shapes count). When all points match at one check it drives
+// the characters into the captured pose, arranges the closing turn (each lone character turns
+// itself; several are re-parented under the camera focus point, which turns them together once
+// the final pose is set) and publishes FinishSignal {true, 22, true}, once.
+//
+// It decides wins only: a loss comes from the winch, and the check keeps running after one.
+// Authoring errors (a character without a RightLeg point, a character or limb missing from the
+// pose) end the check with a logged error, and the level can no longer be won.
+
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Task.h"
+#include "engine/data/Registry.h"
+#include "game/framework/InjectedMono.h"
+#include "game/framework/Signals.h"
+
+namespace game::character {
+class CameraFocusPoint;
+class IKHandler;
+}  // namespace game::character
+
+namespace game::level {
+
+class CharacterPosition;
+
+class LevelHelper : public framework::InjectedMono {
+ public:
+  // The money a won level pays.
+  static constexpr int kWinPoints = 22;
+
+  bool IsFinished() const { return _isFinished; }
+  // Attach points of all characters together, counted at start-up step 2.
+  int TotalPoints() const { return _totalPoints; }
+
+  void OnSyncStart() override;
+  void OnSyncAfterStart() override;
+
+  // One check; publishes the win when every point matches.
+  void CheckPosition();
+
+  const char* KindName() const override { return "LevelHelper"; }
+  static void Describe(engine::data::Kind<LevelHelper>& k);
+
+ private:
+  void OnStart(const framework::OnStartLevel& signal);
+  engine::Task CheckPositionCor();
+  const CharacterPosition& TargetPose() const;
+  void Win(const CharacterPosition& pose);
+
+  std::vector<engine::Ref<character::IKHandler>> _characters;
+  engine::Ref<character::CameraFocusPoint> _cameraFocusPoint;
+  bool _isFinished = false;
+  int _totalPoints = 0;
+};
+
+}  // namespace game::level

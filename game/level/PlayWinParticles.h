@@ -1,0 +1,30 @@
+#pragma once
+// Plays every particle system below it when the level is won; a lost level plays nothing.
+
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/data/Registry.h"
+#include "game/framework/InjectedMono.h"
+#include "game/framework/Signals.h"
+
+namespace engine::anim {
+class ParticleSystem;
+}
+
+namespace game::level {
+
+class PlayWinParticles : public framework::InjectedMono {
+ public:
+  void OnSyncStart() override;
+
+  const char* KindName() const override { return "PlayWinParticles"; }
+  static void Describe(engine::data::Kind<PlayWinParticles>& k);
+
+ private:
+  void OnFinish(const framework::FinishSignal& signal);
+
+  std::vector<engine::Ref<engine::anim::ParticleSystem>> _particles;
+};
+
+}  // namespace game::level

@@ -1,0 +1,164 @@
+#include "tests/game/flow/FlowFixture.h"
+
+#include <climits>
+#include <set>
+
+#include "engine/core/Log.h"
+
+using namespace flowtest;
+
+namespace {
+
+class ProgressionTest : public FlowFixture {};
+
+enum class Action { Boot, Next, NextNotRandom, Replay };
+constexpr int kRandom = -1;  // any level in 1..N-1
+
+struct Case {
+  const char* name;
+  int n;
+  std::optional<int> current, total;  // stored before; nullopt: absent
+  int active;                         // the scene the action is taken in
+  Action action;
+  int loads;                          // build index loaded, or kRandom
+  std::optional<int> currentAfter, totalAfter;
+  Lines analytics;                    // reports of the action and of the loaded level's start
+};
+
+const Case kCases[] = {
+    {"fresh game boots into level 1", 5, {}, {}, 0, Action::Boot, 1, {}, {}, {"start 0001"}},
+    {"fresh game: next on level 1", 5, {}, {}, 1, Action::Next, 2, 2, 2, {"complete 0001", "start 0002"}},
+    {"next on level 2", 5, 2, 2, 2, Action::Next, 3, 3, 3, {"complete 0002", "start 0003"}},
+    {"last level into the random phase", 5, 4, 4, 4, Action::Next, kRandom, 5, 5, {"complete 0004", "start 0005"}},
+    {"next in the random phase stays random", 5, 5, 7, 2, Action::Next, kRandom, 5, 8, {"complete 0007", "start 0008"}},
+    {"replay in the random phase loads the last level", 5, 5, 7, 2, Action::Replay, 4, 4, 7, {"fail 0007", "start 0007"}},
+    {"replay reloads the level reached", 5, 3, 3, 3, Action::Replay, 3, 3, 3, {"fail 0003", "start 0003"}},
+    {"replay on a fresh game", 5, {}, {}, 1, Action::Replay, 1, {}, {}, {"fail 0001", "start 0001"}},
+    {"boot resumes in the random phase at the last level", 5, 5, 9, 0, Action::Boot, 4, 4, 9, {"start 0009"}},
+    {"boot with a stored 0", 5, 0, {}, 0, Action::Boot, 1, 1, {}, {"start 0001"}},
+    {"boot with a negative stored level", 5, -3, {}, 0, Action::Boot, 1, 1, {}, {"start 0001"}},
+    {"boot with a stored level far past the end", 5, 99, {}, 0, Action::Boot, 4, 4, {}, {"start 0001"}},
+    {"next with a stored 0 moves past the level played", 5, 0, 3, 2, Action::Next, 3, 3, 4, {"complete 0003", "start 0004"}},
+    {"next never lowers the level reached", 5, 4, 2, 1, Action::Next, 4, 4, 3, {"complete 0002", "start 0003"}},
+    {"replay with a stored level far past the end", 5, 99, 2, 1, Action::Replay, 4, 4, 2, {"fail 0002", "start 0002"}},
+    {"replay with a stored 0 loads the first level", 5, 0, 2, 2, Action::Replay, 1, 1, 2, {"fail 0002", "start 0002"}},
+    {"replay with a negative stored level", 5, -3, 2, 2, Action::Replay, 1, 1, 2, {"fail 0002", "start 0002"}},
+    {"the level counter stops at the largest int", 5, 2, INT_MAX, 2, Action::Next, 3, 3, INT_MAX,
+     {"complete 2147483647", "start 2147483647"}},
+    {"random phase without the random pick loads the last level", 5, 5, 6, 3, Action::NextNotRandom, 4, 5, 7,
+     {"complete 0006", "start 0007"}},
+    {"N = 2: next on the only level loads it again", 2, {}, {}, 1, Action::Next, 1, 2, 2, {"complete 0001", "start 0002"}},
+    {"N = 2: and again in the random phase", 2, 2, 2, 1, Action::Next, 1, 2, 3, {"complete 0002", "start 0003"}},
+    {"N = 2: boot with the random phase stored", 2, 2, 3, 0, Action::Boot, 1, 1, 3, {"start 0003"}},
+};
+
+TEST_F(ProgressionTest, StoredStatesTable) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MakeGame(c.n);
+    Store("CurrentScene", c.current);
+    Store("TotalFinishedScenes", c.total);
+    Open(c.active);
+    size_t before = Analytics().size();
+
+    auto& progression = Progression();
+    switch (c.action) {
+      case Action::Boot: progression.LoadNextSceneFromFirstScene(); break;
+      case Action::Next: progression.LoadNextScene(true); break;
+      case Action::NextNotRandom: progression.LoadNextScene(false); break;
+      case Action::Replay: progression.ReloadScene(); break;
+    }
+    // The load waits for the end of the frame.
+    EXPECT_EQ(Active(), c.active);
+    EXPECT_TRUE(engine.Scenes().HasPendingLoad());
+    Step();  // the load happens at the end of this frame
+    Step();  // the level's start-up reports its start
+    if (c.loads == kRandom) {
+      EXPECT_GE(Active(), 1);
+      EXPECT_LE(Active(), c.n - 1);
+    } else {
+      EXPECT_EQ(Active(), c.loads);
+    }
+    EXPECT_EQ(Stored("CurrentScene"), c.currentAfter);
+    EXPECT_EQ(Stored("TotalFinishedScenes"), c.totalAfter);
+    Lines reports = Analytics();
+    reports.erase(reports.begin(), reports.begin() + static_cast<long>(before));
+    EXPECT_EQ(reports, c.analytics);
+  }
+}
+
+TEST_F(ProgressionTest, RandomPhasePicksEveryLevelIncludingTheOneJustPlayed) {
+  MakeGame(5);
+  Store("CurrentScene", 5);
+  Open(1);
+  std::set<int> seen;
+  int repeats = 0;
+  for (int i = 0; i < 60; ++i) {
+    int played = Active();
+    Progression().LoadNextScene(true);
+    Step();
+    ASSERT_GE(Active(), 1);
+    ASSERT_LE(Active(), 4);
+    seen.insert(Active());
+    if (Active() == played) ++repeats;
+    EXPECT_EQ(Stored("CurrentScene"), 5);
+  }
+  EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
+  EXPECT_GT(repeats, 0);
+  EXPECT_EQ(Stored("TotalFinishedScenes"), 61);
+}
+
+TEST_F(ProgressionTest, BootSceneNeverReportsALevelStart) {
+  MakeGame(3);
+  Open(0);
+  Step(1);
+  EXPECT_EQ(Analytics(), (Lines{"init"}));
+  EXPECT_EQ(Progression().CurrentScene(), 1);
+  EXPECT_EQ(Progression().TotalFinishedScenes(), 1);
+}
+
+// A played-through first level, then the next level's own start report.
+TEST_F(ProgressionTest, PlayedThroughSequence) {
+  MakeGame(4);
+  Open(0);
+  Step(3);  // the boot scene hands over to level 1, which reports its start
+  ASSERT_EQ(Active(), 1);
+  Progression().LoadNextScene(true);
+  Step(2);
+  ASSERT_EQ(Active(), 2);
+  EXPECT_EQ(Analytics(), (Lines{"init", "start 0001", "complete 0001", "start 0002"}));
+}
+
+// A lost first level (the finish flow reports the failure with the level reached), then a replay.
+TEST_F(ProgressionTest, LostThenReplayedSequence) {
+  MakeGame(4);
+  Open(0);
+  Step(3);
+  ASSERT_EQ(Active(), 1);
+  auto* analytics = engine.Scenes().GetActiveScene()->FindFirst<game::services::AnalyticsHandler>();
+  analytics->LevelFail(Progression().CurrentScene());
+  analytics->LevelFail(Progression().CurrentScene());
+  Progression().ReloadScene();
+  Step(2);
+  ASSERT_EQ(Active(), 1);
+  EXPECT_EQ(Analytics(), (Lines{"init", "start 0001", "fail 0001", "fail 0001", "start 0001"}));
+}
+
+TEST_F(ProgressionTest, MissingAnalyticsLosesTheReportNotTheLoad) {
+  std::vector<std::string> list = {"boot", "level1", "level2"};
+  engine.Scenes().SetBuildList(list);
+  engine.Scenes().SetLoader([](engine::Scene& scene, const std::string&, std::string&) {
+    auto* system = engine::SceneObject::Create("System", nullptr, &scene);
+    system->AddComponent<game::framework::MonoDI>();
+    system->AddComponent<game::flow::SceneProgression>();
+    return true;
+  });
+  engine::LogCapture log;
+  Open(1);
+  Progression().LoadNextScene(true);
+  Step();
+  EXPECT_EQ(Active(), 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no AnalyticsHandler"));
+}
+
+}  // namespace

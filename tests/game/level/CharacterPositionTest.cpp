@@ -1,0 +1,120 @@
+#include <gmock/gmock.h>
+
+#include "engine/data/SceneFile.h"
+#include "tests/game/level/LevelFixture.h"
+
+using namespace leveltest;
+using game::level::AttachmentPointData;
+using game::level::CharacterPosition;
+using ::testing::HasSubstr;
+
+namespace {
+
+class CharacterPositionTest : public LevelFixture {};
+
+bool Same(const AttachmentPointData& a, BodyPart type, glm::vec3 position) {
+  return a.Type == type && glm::distance(a.Position, position) < 1e-5f;
+}
+
+TEST_F(CharacterPositionTest, CaptureMeasuresFromTheRightLeg) {
+  MakeSystem();
+  auto* c = MakeCharacter(CharacterId::C2, {0, 0, 0}, {{BodyPart::LeftArm, {2, 3, 0}}, {BodyPart::RightLeg, {1, 0, 0}}});
+  auto* other = MakeCharacter(CharacterId::C1, {5, 0, 0});
+  Begin();
+
+  CharacterPosition position;
+  position.PositionImage = "poses/kept.png";
+  position.SetPosition({c, other});
+  ASSERT_EQ(position.CharactersPointsData.size(), 2u);
+  const auto& first = position.CharactersPointsData[0];
+  EXPECT_EQ(first.CharacterId, CharacterId::C2);
+  EXPECT_EQ(first.RightLegPosition, glm::vec3(1, 0, 0));
+  ASSERT_EQ(first.PointsData.size(), 2u);  // in the order of the character's attach points
+  EXPECT_TRUE(Same(first.PointsData[0], BodyPart::LeftArm, {1, 3, 0}));
+  EXPECT_TRUE(Same(first.PointsData[1], BodyPart::RightLeg, {0, 0, 0}));
+  EXPECT_EQ(&position.GetCharacterPointsData(CharacterId::C1), &position.CharactersPointsData[1]);
+  EXPECT_EQ(position.PositionImage, "poses/kept.png");
+
+  position.SetPosition({});
+  EXPECT_TRUE(position.CharactersPointsData.empty());
+  EXPECT_THROW(position.GetCharacterPointsData(CharacterId::C1), engine::Error);
+}
+
+TEST_F(CharacterPositionTest, ACharacterWithoutARightLegStopsTheCapture) {
+  MakeSystem();
+  auto* good = MakeCharacter(CharacterId::C1, {0, 0, 0});
+  auto* bad = MakeCharacter(CharacterId::C2, {3, 0, 0}, {{BodyPart::LeftArm, {0, 1, 0}}});
+  Begin();
+  CharacterPosition position;
+  try {
+    position.SetPosition({good, bad});
+    ADD_FAILURE() << "capture went through";
+  } catch (const engine::Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("no RightLeg attach point"));
+  }
+  ASSERT_EQ(position.CharactersPointsData.size(), 1u);
+  EXPECT_EQ(position.CharactersPointsData[0].CharacterId, CharacterId::C1);
+}
+
+TEST_F(CharacterPositionTest, LookupsTakeTheFirstOfRepeatedIds) {
+  CharacterPosition position;
+  position.CharactersPointsData.push_back({CharacterId::C3, {}, {1, 0, 0}});
+  position.CharactersPointsData.push_back({CharacterId::C3, {}, {2, 0, 0}});
+  EXPECT_EQ(position.GetCharacterPointsData(CharacterId::C3).RightLegPosition, glm::vec3(1, 0, 0));
+}
+
+TEST_F(CharacterPositionTest, WritesWhatItReads) {
+  CharacterPosition position;
+  position.PositionImage = "poses/level1.png";
+  position.CharactersPointsData.push_back(
+      {CharacterId::C2, {{BodyPart::LeftArm, {1, 3, 0.5f}}, {BodyPart::RightLeg, {0, 0, 0}}}, {1, -1.7f, 0}});
+  const nlohmann::json written = position.ToJson();
+  EXPECT_EQ(written["CharactersPointsData"][0]["CharacterId"], "C2");
+  EXPECT_EQ(written["CharactersPointsData"][0]["PointsData"][0]["Type"], "LeftArm");
+
+  std::string error;
+  auto read = CharacterPosition::FromJson(nlohmann::json::parse(written.dump()), "level1.json", error);
+  ASSERT_NE(read, nullptr) << error;
+  EXPECT_EQ(read->ToJson(), written);
+  EXPECT_EQ(read->GetCharacterPointsData(CharacterId::C2).RightLegPosition, glm::vec3(1, -1.7f, 0));
+}
+
+TEST_F(CharacterPositionTest, MalformedAssetsAreRejectedWithThePlace) {
+  struct Bad {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {R"({"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [{"Type": "Tail", "Position": [0, 0, 0]}]}]})",
+       "level.json: /CharactersPointsData/0/PointsData/0/Type: unknown value \"Tail\""},
+      {R"({"CharactersPointsData": [{"CharacterId": "C9"}]})", "/CharactersPointsData/0/CharacterId"},
+      {R"({"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [{"Type": "RightLeg", "Position": [0, 1, 0]}]}]})",
+       "/CharactersPointsData/0/PointsData/0/Position: the RightLeg point is the anchor"},
+      {R"({"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [{"Type": "LeftArm", "Position": [0, 1]}]}]})",
+       "/CharactersPointsData/0/PointsData/0/Position"},
+      {R"({"Characters": []})", "Characters"},
+  };
+  for (const Bad& bad : cases) {
+    std::string error;
+    EXPECT_EQ(CharacterPosition::FromJson(nlohmann::json::parse(bad.json), "level.json", error), nullptr) << bad.json;
+    EXPECT_THAT(error, HasSubstr(bad.message));
+  }
+}
+
+TEST_F(CharacterPositionTest, TheLevelsConfigsHoldThePose) {
+  std::string error;
+  auto& staged = engine.Scenes().CreateScene("authored");
+  engine::LogCapture quiet;  // a staged scene without its container
+  ASSERT_TRUE(engine::data::LoadSceneText(staged, R"({"objects": [{"name": "System", "components": [
+      {"kind": "SystemConfigs", "GeneralConfigs": {}, "AnimationConfigs": {},
+       "CharacterPosition": {"CharactersPointsData": [{"CharacterId": "C1", "RightLegPosition": [1, 0, 0],
+         "PointsData": [{"Type": "RightLeg", "Position": [0, 0, 0]}]}], "PositionImage": "poses/one.png"}}]}]})",
+                                          "authored.json", error))
+      << error;
+  auto* configs = staged.FindFirst<game::gameplay::SystemConfigs>(true);
+  ASSERT_NE(configs, nullptr);
+  ASSERT_NE(configs->CharacterPosition, nullptr);
+  EXPECT_EQ(configs->CharacterPosition->PositionImage, "poses/one.png");
+  EXPECT_EQ(configs->CharacterPosition->GetCharacterPointsData(CharacterId::C1).RightLegPosition, glm::vec3(1, 0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The shipped screen template in a small game: every level scene is the system object and the
+// "GameScreens" template, loaded whole as a level file is; the player taps, wins or loses and
+// presses the screens' buttons with the pointer.
+
+#include "engine/data/Assets.h"
+#include "engine/data/SceneFile.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/flow/RegisterKinds.h"
+#include "game/framework/SignalBus.h"
+#include "game/framework/Signals.h"
+#include "game/level/RegisterKinds.h"
+#include "tests/game/flow/FlowFixture.h"
+
+using namespace flowtest;
+using game::framework::FinishSignal;
+
+namespace {
+
+constexpr const char* kLevel = R"({"name": "level", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1, -10], "components": [{"kind": "Camera"}]},
+  {"name": "System", "components": [{"kind": "MonoDI"}, {"kind": "WaitSystem"},
+    {"kind": "SystemConfigs", "GeneralConfigs": {}, "AnimationConfigs": {}}, {"kind": "SceneProgression"},
+    {"kind": "MoneySystem"}, {"kind": "AnalyticsHandler"}]},
+  {"template": "GameScreens"}]})";
+
+class GameScreensTest : public FlowFixture {
+ protected:
+  GameScreensTest() {
+    game::level::RegisterKinds();
+    engine::data::Assets::SetRoot(std::string(ROPEPOSE_SOURCE_DIR) + "/assets");
+    engine.Scenes().SetBuildList({"boot", "level1", "level2"});
+    engine.Scenes().SetLoader([](engine::Scene& scene, const std::string& path, std::string& error) {
+      return engine::data::LoadSceneText(scene, kLevel, path, error);
+    });
+    Open(1);
+  }
+
+  engine::SceneObject* Screens() { return engine.Scenes().GetActiveScene()->FindRoot("GameScreens"); }
+  engine::SceneObject* At(const char* path) {
+    engine::Transform* t = Screens()->GetTransform().Find(path);
+    EXPECT_NE(t, nullptr) << path;
+    return t ? &t->Owner() : nullptr;
+  }
+  bool Shown(const char* path) { return At(path)->ActiveInHierarchy(); }
+  std::string TextAt(const char* path) { return At(path)->GetComponent<engine::ui::Text>()->GetText(); }
+  // A press and a release over the element.
+  void Tap(const char* path) {
+    const glm::vec2 p = At(path)->GetComponent<engine::ui::RectTransform>()->WorldRect().Center();
+    engine.GetInput().QueuePress(p);
+    Step(1);
+    engine.GetInput().QueueRelease(p);
+    Step(1);
+  }
+  void TapToStart() {
+    engine.GetInput().QueuePress({270, 300});
+    Step(1);
+    engine.GetInput().QueueRelease({270, 300});
+    Step(1);
+  }
+  game::framework::SignalBus& Bus() { return game::framework::MonoDI::Instance()->Bus(); }
+};
+
+TEST_F(GameScreensTest, TheLevelOpensOnTheStartOverlay) {
+  Step(1);
+  EXPECT_TRUE(Shown("StartMenu/Overlay"));
+  EXPECT_EQ(TextAt("LevelText"), "LEVEL 1");
+  for (const char* hidden : {"GameScreen/View", "Money/Panel", "Settings/Open", "Settings/Panel", "Success/View",
+                             "Fail/View", "Tutorial/Hand", "ClickHint/Pointer"})
+    EXPECT_FALSE(Shown(hidden)) << hidden;
+
+  TapToStart();
+  EXPECT_FALSE(Shown("StartMenu/Overlay"));
+  for (const char* shown : {"GameScreen/View", "Money/Panel", "Settings/Open"}) EXPECT_TRUE(Shown(shown)) << shown;
+  EXPECT_EQ(TextAt("Money/Panel/Amount"), "0");
+}
+
+TEST_F(GameScreensTest, AWinPaysAndNextLeadsToTheFollowingLevel) {
+  TapToStart();
+  Bus().Fire(FinishSignal{true, 22, true});
+  EXPECT_FALSE(Shown("GameScreen/View"));
+  EXPECT_FALSE(Shown("Money/Panel"));
+  Step(2 * 60 + 2);
+  ASSERT_TRUE(Shown("Success/View"));
+  EXPECT_EQ(TextAt("Success/View/Card/Earn/Amount"), "$22");
+  EXPECT_EQ(TextAt("Success/View/Card/Title"), "Level 1");
+  EXPECT_EQ(Stored("PlayerMoney"), 22);
+
+  Tap("Success/View/Card/Button");
+  Step(1);
+  EXPECT_EQ(Active(), 2);
+  EXPECT_EQ(TextAt("LevelText"), "LEVEL 2");
+  EXPECT_EQ(Analytics().back(), "start 0002");
+}
+
+TEST_F(GameScreensTest, ALossOffersAReplay) {
+  TapToStart();
+  Bus().Fire(FinishSignal{false, 0, false});
+  Step(2 * 60 + 2);
+  ASSERT_TRUE(Shown("Fail/View"));
+  EXPECT_FALSE(Shown("Success/View"));
+  Tap("Fail/View/Card/Button");
+  Step(2);  // the reloaded level's first frame, then its overlay
+  EXPECT_EQ(Active(), 1);
+  EXPECT_EQ(Analytics(), (Lines{"init", "start 0001", "fail 0001", "fail 0001", "start 0001"}));
+  EXPECT_TRUE(Shown("StartMenu/Overlay"));
+}
+
+TEST_F(GameScreensTest, TheReplayButtonRestartsDuringPlay) {
+  TapToStart();
+  Tap("GameScreen/View/Replay");
+  Step(1);
+  EXPECT_EQ(Active(), 1);
+  EXPECT_EQ(Analytics(), (Lines{"init", "start 0001", "fail 0001", "start 0001"}));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "engine/anim/ParticleSystem.h"
+#include "engine/data/SceneFile.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Image.h"
+#include "game/level/GameUi.h"
+#include "game/level/PlayWinParticles.h"
+#include "tests/game/level/LevelFixture.h"
+
+using namespace leveltest;
+
+namespace {
+
+class GameUiTest : public LevelFixture {
+ protected:
+  engine::SceneObject* view = nullptr;
+  engine::ui::RawImage* picture = nullptr;
+  std::vector<engine::anim::ParticleSystem*> particles;
+
+  void Build() {
+    MakeSystem();
+    std::string error;
+    // The overlay is authored visible: the game screen hides it until the tap to start.
+    auto* screen = engine::data::InstantiateText(R"({"name": "GameScreen", "components": [
+        {"kind": "Canvas"}, {"kind": "GameUi", "_view": {"$ref": "view"}, "_rawImage": {"$ref": "view/Pose"}}],
+      "children": [{"id": "view", "name": "View", "children": [{"name": "Pose", "components": [{"kind": "RawImage"}]}]}]})",
+                                                 nullptr, &error);
+    ASSERT_NE(screen, nullptr) << error;
+    view = &screen->GetTransform().Find("View")->Owner();
+    picture = view->GetComponentInChildren<engine::ui::RawImage>();
+    auto* fx = engine::data::InstantiateText(R"({"name": "WinFx", "components": [{"kind": "PlayWinParticles"}],
+      "children": [{"name": "Left", "components": [{"kind": "ParticleSystem", "Count": 5}]},
+                   {"name": "Right", "components": [{"kind": "ParticleSystem", "Count": 7}]}]})",
+                                             nullptr, &error);
+    ASSERT_NE(fx, nullptr) << error;
+    particles = fx->GetComponentsInChildren<engine::anim::ParticleSystem>(true);
+    Begin(false);
+  }
+};
+
+TEST_F(GameUiTest, ShownDuringPlayWithThePosePicture) {
+  const std::string png = dir.Path() + "/pose.png";
+  std::vector<unsigned char> rgba(3 * 2 * 4, 200);
+  std::string error;
+  ASSERT_TRUE(engine::render::WritePng(png, 3, 2, rgba.data(), error)) << error;
+  pose->PositionImage = png;
+  Build();
+
+  EXPECT_FALSE(view->ActiveSelf());
+  ASSERT_NE(picture->Texture(), nullptr);
+  EXPECT_EQ(picture->Texture()->Width(), 3);
+  StartLevel();
+  EXPECT_TRUE(view->ActiveSelf());
+  Bus().Fire(FinishSignal{true, 22, true});
+  EXPECT_FALSE(view->ActiveSelf());
+  for (auto* p : particles) EXPECT_TRUE(p->IsPlaying());
+}
+
+TEST_F(GameUiTest, ALostLevelHidesTheScreenAndPlaysNoParticles) {
+  Build();
+  StartLevel();
+  Bus().Fire(FinishSignal{false, 0, false});
+  EXPECT_FALSE(view->ActiveSelf());
+  for (auto* p : particles) EXPECT_FALSE(p->IsPlaying());
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// level_check: plays every level's solution headless and reports, for each, whether it was won,
+// in how many frames and the highest rope strain reached; then plays each trap level's losing
+// script and reports the tear-off. Exits non-zero when a level fails its check.
+//
+//   level_check [--build-list assets/build.json] [--work DIR] [--level K]
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "tools/LevelSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool AnalyticsHas(const fs::path& dataDir, const std::string& status) {
+  std::ifstream in(dataDir / "analytics.jsonl");
+  std::string line;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_object() && j.value("call", "") == "progression" && j.value("status", "") == status) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> SceneList(const std::string& buildList, std::string& error) {
+  std::ifstream in(buildList);
+  auto doc = nlohmann::json::parse(in, nullptr, false);
+  if (!doc.is_object() || !doc.contains("scenes")) {
+    error = buildList + ": not a build list";
+    return {};
+  }
+  std::vector<std::string> out;
+  for (auto& s : doc["scenes"]) out.push_back((fs::path(buildList).parent_path() / s.get<std::string>()).string());
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"level_check: every level won by its solution, every trap sprung by its losing script"};
+  std::string buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
+  std::string work = (fs::temp_directory_path() / "ropepose-level-check").string();
+  int only = -1;
+  int trace = 0;
+  cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
+  cli.add_option("--build-list", buildList, "Build list");
+  cli.add_option("--work", work, "Folder for the sessions' data folders (emptied first)");
+  cli.add_option("--level", only, "Check only this build index");
+  CLI11_PARSE(cli, argc, argv);
+
+  engine::Log::SetStderrEnabled(false);
+  std::string error;
+  auto scenes = SceneList(buildList, error);
+  if (scenes.empty()) {
+    std::fprintf(stderr, "level_check: %s\n", error.c_str());
+    return 2;
+  }
+  fs::remove_all(work);
+  int failures = 0;
+  std::printf("%-6s %-28s %-5s %-7s %-10s %s\n", "level", "scene", "won", "frames", "max strain", "notes");
+  for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
+    if (only >= 0 && i != only) continue;
+    auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(scenes[i]), error);
+    std::string name = fs::path(scenes[i]).stem().string();
+    if (!script) {
+      std::printf("%-6d %-28s %-5s %-7s %-10s %s\n", i, name.c_str(), "-", "-", "-", error.c_str());
+      ++failures;
+      continue;
+    }
+    tools::SessionOptions o;
+    o.buildList = buildList;
+    o.level = i;
+    o.dataDir = (fs::path(work) / (name + "-win")).string();
+    o.steps = script->steps;
+    o.pressNext = true;
+    o.traceEvery = trace;
+    tools::LevelSession session(o);
+    tools::SessionResult r = session.Run();
+    std::string notes;
+    bool ok = r.won && r.successShown && r.moneyAfter - r.moneyBefore == 22 && r.nextPressed &&
+              AnalyticsHas(o.dataDir, "complete") && !r.limbTorn;
+    if (!r.won) notes += "not won; ";
+    if (r.won && !r.successShown) notes += "no success screen; ";
+    if (r.moneyAfter - r.moneyBefore != 22) notes += "paid " + std::to_string(r.moneyAfter - r.moneyBefore) + "; ";
+    if (r.won && !AnalyticsHas(o.dataDir, "complete")) notes += "no complete report; ";
+    if (r.limbTorn) notes += "a limb was torn; ";
+    for (auto& e : r.errors) notes += e + "; ";
+    if (ok) notes = "success screen, +22, complete report";
+    std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s\n", i, name.c_str(), r.won ? "yes" : "no", r.finishFrame,
+                r.maxStrain, notes.c_str());
+    failures += ok ? 0 : 1;
+
+    if (!script->lose.empty()) {
+      tools::SessionOptions lo = o;
+      lo.dataDir = (fs::path(work) / (name + "-lose")).string();
+      lo.steps = script->lose;
+      lo.pressNext = false;
+      tools::LevelSession lose(lo);
+      tools::SessionResult lr = lose.Run();
+      bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore;
+      std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
+                  lr.finishFrame, lr.maxStrain,
+                  trapOk ? "limb torn, fail screen" : (std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") + (lr.failShown ? "" : ", no fail screen")).c_str());
+      failures += trapOk ? 0 : 1;
+    }
+  }
+  std::printf("%s\n", failures == 0 ? "all levels pass" : (std::to_string(failures) + " check(s) failed").c_str());
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,199 @@
+#include "tools/LevelSession.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/Bridges.h"
+#include "app/GameRun.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Registry.h"
+#include "engine/data/SceneFile.h"
+#include "engine/ik/FullBodyIK.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/flow/FinishView.h"
+#include "game/framework/InjectedMono.h"
+#include "game/framework/Signals.h"
+#include "game/framework/SignalBus.h"
+#include "game/character/AttachPoint.h"
+#include "game/character/IKHandler.h"
+#include "game/gameplay/KatushkaHandler.h"
+#include "game/gameplay/RopeHandler.h"
+#include "game/level/LevelHelper.h"
+#include "game/services/AdsSystem.h"
+#include "game/services/AnalyticsSdkProvider.h"
+#include "tools/SolutionPlayer.h"
+
+namespace tools {
+namespace {
+
+// Hears the level's finish signals on its bus.
+class FinishProbe : public game::framework::InjectedMono {
+ public:
+  std::vector<game::framework::FinishSignal> finishes;
+  void OnSyncStart() override { SignalBus->Sub<&FinishProbe::OnFinish>(this); }
+  const char* KindName() const override { return "tools.FinishProbe"; }
+
+ private:
+  void OnFinish(const game::framework::FinishSignal& s) { finishes.push_back(s); }
+};
+
+}  // namespace
+
+struct LevelSession::Drawing {
+  engine::render::Window window;
+};
+
+LevelSession::LevelSession(SessionOptions options) : _options(std::move(options)) {}
+LevelSession::~LevelSession() {
+  _drawing.reset();
+  _engine.reset();
+}
+
+bool LevelSession::Load(std::string& error) {
+  // Run-wide state of the outside services starts over with every session.
+  engine::platform::Platform::Reset();
+  game::services::AnalyticsSdkProvider::ResetRun();
+  game::services::AdsSystem::ResetRun();
+  std::filesystem::create_directories(_options.dataDir);
+  engine::EngineConfig config;
+  config.dataDir = _options.dataDir;
+  config.headless = true;
+  config.screenSize = {_options.width, _options.height};
+  _engine = std::make_unique<engine::Engine>(config);
+  app::RegisterAllKinds();
+  engine::data::ComponentRegistry::Instance().Add<FinishProbe, game::framework::InjectedMono>("tools.FinishProbe");
+  app::InstallBridges();
+  engine::data::Assets::SetRoot(std::filesystem::path(_options.buildList).parent_path());
+  if (!_engine->Scenes().LoadBuildList(_options.buildList, error)) return false;
+  engine::data::InstallSceneLoader();
+  if (_options.draw) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    _drawing = std::make_unique<Drawing>();
+    engine::render::WindowConfig wc;
+    wc.size = {_options.width, _options.height};
+    wc.hidden = true;
+    std::string why;
+    if (!_drawing->window.Open(*_engine, wc, why)) {
+      engine::Log::Warning("no pictures: " + why);
+      _drawing.reset();
+    }
+  }
+  _engine->Scenes().LoadScene(_options.level);
+  if (!_engine->LoadPendingScene()) {
+    error = "level " + std::to_string(_options.level) + " did not load";
+    return false;
+  }
+  engine::Scene* scene = _engine->Scenes().GetActiveScene();
+  if (_options.disableGoal)
+    for (auto* helper : scene->FindAll<game::level::LevelHelper>(true)) _engine->Destroy(helper);
+  engine::SceneObject::Create("Finish Probe", nullptr, scene)->AddComponent<FinishProbe>();
+  return true;
+}
+
+void LevelSession::Observe(SessionResult& r) {
+  engine::Scene* scene = _engine->Scenes().GetActiveScene();
+  if (!scene) return;
+  for (auto* rope : scene->FindAll<game::gameplay::RopeHandler>()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
+  if (auto* probe = scene->FindFirst<FinishProbe>(); probe && !probe->finishes.empty() && r.finishFrame < 0) {
+    r.finishFrame = static_cast<long long>(_engine->GetTime().frameCount);
+    r.won = probe->finishes.front().IsWin;
+    r.lost = !r.won;
+  }
+  for (auto* view : scene->FindAll<game::flow::FinishView>(true)) {
+    if (!view->IsShown()) continue;
+    const std::string& name = view->GetSceneObject().Name();
+    if (name.find("Success") != std::string::npos) r.successShown = true;
+    if (name.find("Fail") != std::string::npos) r.failShown = true;
+  }
+  for (auto* ik : scene->FindAll<engine::ik::FullBodyIK>(true))
+    if (!ik->Enabled()) r.limbTorn = true;
+  if (_options.traceEvery > 0 && r.frames % _options.traceEvery == 0) {
+    std::printf("  frame %lld:", r.frames);
+    for (auto* k : scene->FindAll<game::gameplay::KatushkaHandler>()) {
+      auto* rope = k->GetComponent<game::gameplay::RopeHandler>();
+      std::printf(" [%s %d %.2f]", k->GetSceneObject().Name().c_str(), static_cast<int>(k->State),
+                  rope ? rope->RopeStrain() : 0.0f);
+    }
+    for (auto* c : scene->FindAll<game::character::IKHandler>())
+      for (auto* p : c->AttachPoints()) {
+        glm::vec3 w = p->Position();
+        std::printf(" %d:(%.2f,%.2f,%.2f)", static_cast<int>(p->Type), w.x, w.y, w.z);
+      }
+    std::printf("\n");
+  }
+}
+
+void LevelSession::Frame(SessionResult& r) {
+  _engine->Frame(_options.dt);
+  ++r.frames;
+  Observe(r);
+}
+
+void LevelSession::PlaySteps(SessionResult& r) {
+  SolutionPlayer player(_options.steps);
+  long long limit = static_cast<long long>(_options.maxSeconds / _options.dt);
+  while (!player.Done() && r.frames < limit) {
+    player.Tick(*_engine, _options.dt);
+    Frame(r);
+  }
+  for (auto& e : player.Errors()) r.errors.push_back(e);
+}
+
+SessionResult LevelSession::Run() {
+  SessionResult r;
+  std::string error;
+  if (!Load(error)) {
+    r.errors.push_back(error);
+    return r;
+  }
+  r.loaded = true;
+  r.moneyBefore = _engine->GetSettings().GetInt("PlayerMoney", 0);
+  PlaySteps(r);
+  long long settle = static_cast<long long>(_options.settleSeconds / _options.dt);
+  for (long long i = 0; i < settle; ++i) Frame(r);
+  if (r.finishFrame >= 0) {
+    long long wait = static_cast<long long>(_options.finishSeconds / _options.dt);
+    for (long long i = 0; i < wait && !r.successShown && !r.failShown; ++i) Frame(r);
+  }
+  r.moneyAfter = _engine->GetSettings().GetInt("PlayerMoney", 0);
+  if (_options.pressNext && r.successShown) {
+    Frames(r, 30);  // the screen's own appearance
+    r.nextPressed = TapButton("Success/");
+    Frames(r, 5);
+  }
+  if (engine::Scene* s = _engine->Scenes().GetActiveScene()) r.sceneAfter = s->BuildIndex();
+  return r;
+}
+
+void LevelSession::Frames(SessionResult& r, int n) {
+  for (int i = 0; i < n; ++i) Frame(r);
+}
+
+bool LevelSession::TapButton(const std::string& nameContains) {
+  engine::Scene* scene = _engine->Scenes().GetActiveScene();
+  if (!scene) return false;
+  for (auto* button : scene->FindAll<engine::ui::Button>()) {
+    if (!button->interactable || button->GetSceneObject().Path().find(nameContains) == std::string::npos) continue;
+    auto* rect = button->GetComponent<engine::ui::RectTransform>();
+    if (!rect) continue;
+    engine::ui::Rect box = rect->WorldRect();
+    glm::vec2 centre = (box.min + box.max) * 0.5f;
+    _engine->GetInput().QueuePress(centre);
+    _engine->GetInput().QueueRelease(centre);
+    return true;
+  }
+  return false;
+}
+
+bool LevelSession::SaveScreenshot(const std::string& path) {
+  if (!_drawing) return false;
+  return engine::render::SaveScreenshot(path);
+}
+
+}  // namespace tools

@@ -1,0 +1,78 @@
+#pragma once
+// One level played headless from a solution script, in its own engine and data folder: what the
+// level check, the pose capture and the whole-game tests are built on. It records what a player
+// would see: the win or loss, the frame it came at, the highest rope strain, the finish screen
+// shown, the money paid and whether a limb was torn off.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/SolutionScript.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace tools {
+
+struct SessionOptions {
+  std::string buildList;          // the build list the level is in
+  int level = 1;                  // its build index
+  std::string dataDir;            // fresh folder for settings and event logs
+  std::vector<SolutionStep> steps;
+  bool disableGoal = false;       // the pose capture plays without the pose check
+  float settleSeconds = 1.5f;     // played on after the last step
+  float finishSeconds = 6.0f;     // how long to wait for a finish screen after the finish
+  float maxSeconds = 90.0f;
+  float dt = 1.0f / 60.0f;
+  bool pressNext = false;         // tap the success screen's next button once it shows
+  int traceEvery = 0;             // print winches and attach points every N frames (0: never)
+  bool draw = false;              // open an offscreen window so frames are drawn (pictures)
+  int width = 540, height = 960;
+};
+
+struct SessionResult {
+  bool loaded = false;
+  bool won = false;
+  bool lost = false;
+  long long finishFrame = -1;     // frame of the first finish signal
+  float maxStrain = 0.0f;
+  bool successShown = false;
+  bool failShown = false;
+  bool limbTorn = false;
+  int moneyBefore = 0, moneyAfter = 0;
+  bool nextPressed = false;
+  int sceneAfter = -1;            // build index of the active scene at the end
+  long long frames = 0;
+  std::vector<std::string> errors;
+};
+
+class LevelSession {
+ public:
+  explicit LevelSession(SessionOptions options);
+  ~LevelSession();
+
+  // Loads the level and plays the steps, then the settle time (and the finish wait).
+  SessionResult Run();
+  // Loads the level only (for tools that drive it themselves).
+  bool Load(std::string& error);
+  void PlaySteps(SessionResult& result);
+  engine::Engine& Engine() { return *_engine; }
+  bool SaveScreenshot(const std::string& path);
+  // Taps the first active button whose object path contains the text, through the pointer.
+  bool TapButton(const std::string& nameContains);
+  // Runs n more frames, observing.
+  void Frames(SessionResult& result, int n);
+
+ private:
+  void Frame(SessionResult& result);
+  void Observe(SessionResult& result);
+
+  SessionOptions _options;
+  std::unique_ptr<engine::Engine> _engine;
+  struct Drawing;
+  std::unique_ptr<Drawing> _drawing;
+};
+
+}  // namespace tools

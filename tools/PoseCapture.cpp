@@ -1,0 +1,170 @@
+// pose_capture: makes each level's target pose from its solution. It plays the solution headless
+// with the pose check switched off, captures the characters' final pose (CharacterPosition's
+// SetPosition) into assets/poses/<level>.json and renders the pose picture to
+// assets/poses/<level>.png. The engine runs at a fixed frame time, so re-running the tool
+// reproduces the same asset.
+//
+//   pose_capture [--build-list assets/build.json] [--level K] [--work DIR]
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "game/character/AttachPoint.h"
+#include "game/character/IKHandler.h"
+#include "game/level/CharacterPosition.h"
+#include "tools/LevelSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPicture = 256;
+
+// Rounds every number so that float noise in the last bits never changes the file.
+nlohmann::json Rounded(const nlohmann::json& j) {
+  if (j.is_number_float()) return std::round(j.get<double>() * 10000.0) / 10000.0 + 0.0;
+  if (j.is_array() || j.is_object()) {
+    nlohmann::json out = j;
+    for (auto& [k, v] : out.items()) v = Rounded(v);
+    return out;
+  }
+  return j;
+}
+
+// A square picture around the characters, cut from the frame and scaled down.
+bool WritePicture(const std::string& path, const std::vector<glm::vec2>& points) {
+  auto frame = engine::render::ReadBackBuffer();
+  if (!frame || points.empty()) return false;
+  glm::vec2 lo(1e9f), hi(-1e9f);
+  for (auto p : points) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  glm::vec2 centre = (lo + hi) * 0.5f;
+  float side = std::max(hi.x - lo.x, hi.y - lo.y) * 1.35f + 40.0f;
+  int w = frame->Width(), h = frame->Height();
+  std::vector<unsigned char> out(static_cast<size_t>(kPicture * kPicture * 4));
+  for (int y = 0; y < kPicture; ++y)
+    for (int x = 0; x < kPicture; ++x) {
+      // Screen points have their origin at the bottom left; the frame's rows run top first.
+      float sx = centre.x + (static_cast<float>(x) / kPicture - 0.5f) * side;
+      float sy = centre.y + (0.5f - static_cast<float>(y) / kPicture) * side;
+      int px = std::clamp(static_cast<int>(sx), 0, w - 1);
+      int py = std::clamp(h - 1 - static_cast<int>(sy), 0, h - 1);
+      glm::vec4 c = frame->PixelAt(px, py);
+      for (int k = 0; k < 4; ++k)
+        out[static_cast<size_t>((y * kPicture + x) * 4 + k)] = static_cast<unsigned char>(std::lround(c[k] * 255.0f));
+    }
+  std::string error;
+  return engine::render::WritePng(path, kPicture, kPicture, out.data(), error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"pose_capture: each level's target pose and picture, captured from its solution"};
+  std::string buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
+  std::string work = (fs::temp_directory_path() / "ropepose-pose-capture").string();
+  int only = -1;
+  bool noPicture = false;
+  int trace = 0;
+  cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
+  cli.add_option("--build-list", buildList, "Build list");
+  cli.add_option("--level", only, "Capture only this build index");
+  cli.add_option("--work", work, "Folder for the sessions' data folders");
+  cli.add_flag("--no-picture", noPicture, "Keep the pictures as they are");
+  CLI11_PARSE(cli, argc, argv);
+  engine::Log::SetStderrEnabled(false);
+
+  std::ifstream in(buildList);
+  auto doc = nlohmann::json::parse(in, nullptr, false);
+  if (!doc.is_object() || !doc.contains("scenes")) {
+    std::fprintf(stderr, "pose_capture: %s is not a build list\n", buildList.c_str());
+    return 2;
+  }
+  fs::path assets = fs::path(buildList).parent_path();
+  int failures = 0;
+  for (int i = 1; i < static_cast<int>(doc["scenes"].size()); ++i) {
+    if (only >= 0 && i != only) continue;
+    fs::path scene = assets / doc["scenes"][static_cast<size_t>(i)].get<std::string>();
+    std::string level = scene.stem().string();
+    fs::path poseFile = assets / "poses" / (level + ".json");
+    std::string picture = "poses/" + level + ".png";
+    fs::create_directories(poseFile.parent_path());
+    // A level's first capture needs a pose file for the level to load at all.
+    if (!fs::exists(poseFile)) {
+      std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", nlohmann::json::array()}, {"PositionImage", picture}}.dump(1) << "\n";
+    }
+    std::string error;
+    auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(scene.string()), error);
+    if (!script) {
+      std::fprintf(stderr, "pose_capture: %s\n", error.c_str());
+      ++failures;
+      continue;
+    }
+    tools::SessionOptions o;
+    o.buildList = buildList;
+    o.level = i;
+    o.dataDir = (fs::path(work) / level).string();
+    fs::remove_all(o.dataDir);
+    o.steps = script->steps;
+    o.disableGoal = true;
+    o.traceEvery = trace;
+    o.draw = !noPicture;
+    tools::LevelSession session(o);
+    tools::SessionResult r;
+    if (!session.Load(error)) {
+      std::fprintf(stderr, "pose_capture: %s: %s\n", level.c_str(), error.c_str());
+      ++failures;
+      continue;
+    }
+    session.PlaySteps(r);
+    session.Frames(r, static_cast<int>(o.settleSeconds / o.dt));
+    engine::Scene* active = session.Engine().Scenes().GetActiveScene();
+    auto characters = active->FindAll<game::character::IKHandler>();
+    game::level::CharacterPosition pose;
+    pose.PositionImage = picture;
+    try {
+      pose.SetPosition(characters);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pose_capture: %s: %s\n", level.c_str(), e.what());
+      ++failures;
+      continue;
+    }
+    std::ofstream(poseFile) << Rounded(pose.ToJson()).dump(1) << "\n";
+    if (!noPicture) {
+      // The picture shows the characters only: the interface is hidden for one more frame.
+      for (auto* canvas : active->FindAll<engine::ui::Canvas>()) canvas->GetSceneObject().SetActive(false);
+      session.Frames(r, 1);
+      std::vector<glm::vec2> points;
+      if (auto* cam = engine::render::Camera::Main())
+        for (auto* c : characters) {
+          for (auto* p : c->AttachPoints()) {
+            glm::vec3 s = cam->WorldToScreenPoint(p->Position());
+            points.push_back({s.x, s.y});
+          }
+          glm::vec3 s = cam->WorldToScreenPoint(c->GetTransform().Position());
+          points.push_back({s.x, s.y});
+        }
+      if (!WritePicture((assets / picture).string(), points))
+        std::fprintf(stderr, "pose_capture: %s: no picture (no drawing context)\n", level.c_str());
+    }
+    std::printf("%s: %zu character(s), pose %s%s\n", level.c_str(), characters.size(), poseFile.string().c_str(),
+                r.errors.empty() ? "" : (" (" + r.errors.front() + ")").c_str());
+  }
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,110 @@
+#include "tools/SolutionPlayer.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+
+namespace tools {
+namespace {
+engine::SceneObject* FindPath(engine::Engine& e, const std::string& path) {
+  for (auto& scene : e.Scenes().LoadedScenes())
+    if (engine::SceneObject* o = scene->Find(path)) return o;
+  return nullptr;
+}
+}  // namespace
+
+bool SolutionPlayer::AimPoint(const glm::vec3& world, glm::vec2& screen) {
+  engine::render::Camera* cam = engine::render::Camera::Main();
+  if (!cam) {
+    _errors.push_back("no main camera to aim through");
+    return false;
+  }
+  glm::vec3 s = cam->WorldToScreenPoint(world);
+  screen = {s.x, s.y};
+  return true;
+}
+
+bool SolutionPlayer::Aim(const std::string& path, glm::vec2& screen) {
+  engine::SceneObject* o = FindPath(engine::Engine::Get(), path);
+  if (!o) {
+    _errors.push_back("no object \"" + path + "\" in the scene");
+    return false;
+  }
+  return AimPoint(o->GetTransform().Position(), screen);
+}
+
+void SolutionPlayer::Next() {
+  ++_index;
+  _elapsed = 0.0f;
+  _pressed = false;
+}
+
+bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
+  if (Done()) return false;
+  engine::Input& in = e.GetInput();
+  const SolutionStep& s = _steps[_index];
+  glm::vec2 p;
+  switch (s.kind) {
+    case SolutionStep::Kind::Tap: {
+      glm::vec2 size = e.ScreenSize();
+      p = s.viewport * size;
+      in.QueuePress(p);
+      in.QueueRelease(p);
+      Next();
+      break;
+    }
+    case SolutionStep::Kind::Wait:
+      _elapsed += dt;
+      if (_elapsed >= s.seconds) Next();
+      break;
+    case SolutionStep::Kind::Hold:
+      if (!_pressed) {
+        if (!Aim(s.object, p)) {
+          Next();
+          break;
+        }
+        in.QueuePress(p);
+        _from = p;
+        _pressed = true;
+        break;
+      }
+      _elapsed += dt;
+      in.QueueMove(_from);
+      if (_elapsed >= s.seconds) {
+        in.QueueRelease(_from);
+        Next();
+      }
+      break;
+    case SolutionStep::Kind::Drag: {
+      if (!_pressed) {
+        if (!Aim(s.object, p)) {
+          Next();
+          break;
+        }
+        in.QueuePress(p);
+        _from = p;
+        _pressed = true;
+        break;
+      }
+      _elapsed += dt;
+      glm::vec2 target;
+      bool ok = s.to ? AimPoint(*s.to, target) : Aim(s.onto, target);
+      if (!ok) {
+        in.QueueRelease(_from);
+        Next();
+        break;
+      }
+      float t = s.seconds > 0 ? glm::clamp(_elapsed / s.seconds, 0.0f, 1.0f) : 1.0f;
+      p = glm::mix(_from, target, t);
+      in.QueueMove(p);
+      if (_elapsed >= s.seconds + s.settle) {
+        in.QueueRelease(target);
+        Next();
+      }
+      break;
+    }
+  }
+  return !Done();
+}
+
+}  // namespace tools

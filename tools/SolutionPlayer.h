@@ -1,0 +1,39 @@
+#pragma once
+// Plays a solution script through the engine's pointer input, one frame at a time. Call Tick
+// before each engine frame; it queues the press, move and release events of that frame,
+// aiming through the main camera at the objects' current world positions.
+
+#include <string>
+#include <vector>
+
+#include "tools/SolutionScript.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace tools {
+
+class SolutionPlayer {
+ public:
+  explicit SolutionPlayer(std::vector<SolutionStep> steps) : _steps(std::move(steps)) {}
+  // Queues this frame's pointer events. Returns false once every step has been played.
+  bool Tick(engine::Engine& engine, float dt);
+  bool Done() const { return _index >= _steps.size(); }
+  // Problems met while playing (an object path that names nothing, no main camera).
+  const std::vector<std::string>& Errors() const { return _errors; }
+
+ private:
+  bool Aim(const std::string& path, glm::vec2& screen);
+  bool AimPoint(const glm::vec3& world, glm::vec2& screen);
+  void Next();
+
+  std::vector<SolutionStep> _steps;
+  size_t _index = 0;
+  float _elapsed = 0.0f;
+  bool _pressed = false;
+  glm::vec2 _from{0.0f};
+  std::vector<std::string> _errors;
+};
+
+}  // namespace tools
