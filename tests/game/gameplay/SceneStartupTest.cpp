@@ -1,4 +1,4 @@
-// A level-like scene file with the "System" template: what its components receive and the
+// A level-like scene file with a framework-only system object: what its components receive and the
 // order in which they start.
 
 #include <gmock/gmock.h>
