@@ -20,7 +20,7 @@ void Autoplay::StartLevel(engine::Engine& e, int buildIndex) {
   if (buildIndex <= 0) return;  // the boot scene moves on by itself
   ++_levelsSeen;
   const std::string& path = e.Scenes().BuildList()[static_cast<size_t>(buildIndex)];
-  LevelResult result{buildIndex, e.Scenes().GetActiveScene()->Name(), false, {}};
+  LevelResult result{buildIndex, e.Scenes().GetActiveScene()->Name(), false, false, {}};
   std::string error;
   auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(path), error);
   if (!script) {
@@ -60,6 +60,11 @@ void Autoplay::Tick(engine::Engine& e, float dt) {
     }
     StartLevel(e, scene->BuildIndex());
   }
+  if (!_results.empty()) {
+    // The teaching hand of the tutorial, when the level has one and it is showing.
+    engine::SceneObject* hand = scene->Find("GameScreens/Tutorial/Hand");
+    if (hand && hand->ActiveInHierarchy()) _results.back().tutorialShown = true;
+  }
   if (!_player) return;
   if (!_player->Done()) {
     _player->Tick(e, dt);
@@ -92,7 +97,8 @@ void Autoplay::AfterFrame(engine::Engine&) {
 
 void Autoplay::PrintReport() const {
   for (const auto& r : _results)
-    std::printf("autoplay level %d (%s): %s\n", r.buildIndex, r.name.c_str(), r.played ? "played" : r.note.c_str());
+    std::printf("autoplay level %d (%s): %s%s\n", r.buildIndex, r.name.c_str(), r.played ? "played" : r.note.c_str(),
+                r.tutorialShown ? ", tutorial shown" : "");
 }
 
 }  // namespace app

@@ -28,6 +28,7 @@ class Autoplay {
     int buildIndex;
     std::string name;
     bool played = false;
+    bool tutorialShown = false;
     std::string note;
   };
   void StartLevel(engine::Engine& e, int buildIndex);

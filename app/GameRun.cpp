@@ -41,9 +41,9 @@ int RunHeadless(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
   long long frames = o.frames >= 0 ? o.frames : 600;
   float dt = static_cast<float>(o.dt);
   engine::render::Window window;
-  bool wantShots = !o.screenshot.empty() || autoplay;
-  // Screenshots need drawing; drawing every frame only when the run takes pictures along the way.
-  if (autoplay && wantShots) OpenOffscreen(e, window, o);
+  // Screenshots need drawing: an autoplay run asked for pictures draws every frame and keeps a
+  // picture of each level; otherwise only the last frame is drawn.
+  if (autoplay && !o.screenshot.empty()) OpenOffscreen(e, window, o);
   for (long long i = 0; i < frames && !e.QuitRequested(); ++i) {
     if (!o.screenshot.empty() && i == frames - 1 && !window.IsOpen()) OpenOffscreen(e, window, o);
     if (autoplay) autoplay->Tick(e, dt);

@@ -81,10 +81,12 @@ int main(int argc, char** argv) {
     o.steps = script->steps;
     o.pressNext = true;
     o.traceEvery = trace;
-    tools::LevelSession session(o);
-    tools::SessionResult r = session.Run();
+    tools::SessionResult r = tools::RunIsolated(o);
     std::string notes;
-    bool ok = r.won && r.successShown && r.moneyAfter - r.moneyBefore == 22 && r.nextPressed &&
+    // A level whose start already matches its target pose would be won by the first tap.
+    bool instant = r.won && r.finishFrame >= 0 && r.finishFrame <= 5;
+    if (instant) notes += "won before any rope was pulled; ";
+    bool ok = !instant && r.won && r.successShown && r.moneyAfter - r.moneyBefore == 22 && r.nextPressed &&
               AnalyticsHas(o.dataDir, "complete") && !r.limbTorn;
     if (!r.won) notes += "not won; ";
     if (r.won && !r.successShown) notes += "no success screen; ";
@@ -102,8 +104,8 @@ int main(int argc, char** argv) {
       lo.dataDir = (fs::path(work) / (name + "-lose")).string();
       lo.steps = script->lose;
       lo.pressNext = false;
-      tools::LevelSession lose(lo);
-      tools::SessionResult lr = lose.Run();
+      lo.traceEvery = trace;
+      tools::SessionResult lr = tools::RunIsolated(lo);
       bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore;
       std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
                   lr.finishFrame, lr.maxStrain,

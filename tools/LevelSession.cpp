@@ -1,6 +1,10 @@
 #include "tools/LevelSession.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <filesystem>
 
 #include "app/Bridges.h"
@@ -72,18 +76,7 @@ bool LevelSession::Load(std::string& error) {
   engine::data::Assets::SetRoot(std::filesystem::path(_options.buildList).parent_path());
   if (!_engine->Scenes().LoadBuildList(_options.buildList, error)) return false;
   engine::data::InstallSceneLoader();
-  if (_options.draw) {
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    _drawing = std::make_unique<Drawing>();
-    engine::render::WindowConfig wc;
-    wc.size = {_options.width, _options.height};
-    wc.hidden = true;
-    std::string why;
-    if (!_drawing->window.Open(*_engine, wc, why)) {
-      engine::Log::Warning("no pictures: " + why);
-      _drawing.reset();
-    }
-  }
+  if (_options.draw) EnableDrawing();
   _engine->Scenes().LoadScene(_options.level);
   if (!_engine->LoadPendingScene()) {
     error = "level " + std::to_string(_options.level) + " did not load";
@@ -191,9 +184,95 @@ bool LevelSession::TapButton(const std::string& nameContains) {
   return false;
 }
 
+bool LevelSession::EnableDrawing() {
+  if (_drawing) return true;
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  _drawing = std::make_unique<Drawing>();
+  engine::render::WindowConfig wc;
+  wc.size = {_options.width, _options.height};
+  wc.hidden = true;
+  std::string why;
+  if (!_drawing->window.Open(*_engine, wc, why)) {
+    engine::Log::Warning("no pictures: " + why);
+    _drawing.reset();
+    return false;
+  }
+  return true;
+}
+
 bool LevelSession::SaveScreenshot(const std::string& path) {
   if (!_drawing) return false;
   return engine::render::SaveScreenshot(path);
+}
+
+namespace {
+nlohmann::json ToJson(const SessionResult& r) {
+  return {{"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"finishFrame", r.finishFrame},
+          {"maxStrain", r.maxStrain}, {"successShown", r.successShown}, {"failShown", r.failShown},
+          {"limbTorn", r.limbTorn}, {"moneyBefore", r.moneyBefore}, {"moneyAfter", r.moneyAfter},
+          {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors}};
+}
+SessionResult FromJson(const nlohmann::json& j) {
+  SessionResult r;
+  r.loaded = j.value("loaded", false);
+  r.won = j.value("won", false);
+  r.lost = j.value("lost", false);
+  r.finishFrame = j.value("finishFrame", -1LL);
+  r.maxStrain = j.value("maxStrain", 0.0f);
+  r.successShown = j.value("successShown", false);
+  r.failShown = j.value("failShown", false);
+  r.limbTorn = j.value("limbTorn", false);
+  r.moneyBefore = j.value("moneyBefore", 0);
+  r.moneyAfter = j.value("moneyAfter", 0);
+  r.nextPressed = j.value("nextPressed", false);
+  r.sceneAfter = j.value("sceneAfter", -1);
+  r.frames = j.value("frames", 0LL);
+  if (j.contains("errors")) r.errors = j["errors"].get<std::vector<std::string>>();
+  return r;
+}
+}  // namespace
+
+SessionResult RunIsolated(const SessionOptions& options) {
+  int fds[2];
+  if (pipe(fds) != 0) return LevelSession(options).Run();
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return LevelSession(options).Run();
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    std::string text;
+    {
+      LevelSession session(options);
+      text = ToJson(session.Run()).dump();
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object()) {
+    SessionResult r;
+    r.errors.push_back("the session's process ended without a result (status " + std::to_string(status) + ")");
+    return r;
+  }
+  return FromJson(j);
 }
 
 }  // namespace tools

@@ -48,6 +48,10 @@ struct SessionResult {
   std::vector<std::string> errors;
 };
 
+// Runs one session in a child process, so nothing a level leaves behind in the process (run-wide
+// service state, caches) can reach the next one; the result comes back through a pipe.
+SessionResult RunIsolated(const SessionOptions& options);
+
 class LevelSession {
  public:
   explicit LevelSession(SessionOptions options);
@@ -60,6 +64,8 @@ class LevelSession {
   void PlaySteps(SessionResult& result);
   engine::Engine& Engine() { return *_engine; }
   bool SaveScreenshot(const std::string& path);
+  // Opens the offscreen window now, so the following frames are drawn.
+  bool EnableDrawing();
   // Taps the first active button whose object path contains the text, through the pointer.
   bool TapButton(const std::string& nameContains);
   // Runs n more frames, observing.

@@ -7,6 +7,8 @@
 //   pose_capture [--build-list assets/build.json] [--level K] [--work DIR]
 
 #include <CLI/CLI.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +90,11 @@ int main(int argc, char** argv) {
   cli.add_option("--work", work, "Folder for the sessions' data folders");
   cli.add_flag("--no-picture", noPicture, "Keep the pictures as they are");
   CLI11_PARSE(cli, argc, argv);
+  // Only errors reach the terminal: the levels' own chatter stays out of the tool's report.
   engine::Log::SetStderrEnabled(false);
+  engine::Log::AddSink([](const engine::LogEntry& e) {
+    if (e.level == engine::LogLevel::Error) std::fprintf(stderr, "[error] %s\n", e.message.c_str());
+  });
 
   std::ifstream in(buildList);
   auto doc = nlohmann::json::parse(in, nullptr, false);
@@ -105,16 +111,18 @@ int main(int argc, char** argv) {
     fs::path poseFile = assets / "poses" / (level + ".json");
     std::string picture = "poses/" + level + ".png";
     fs::create_directories(poseFile.parent_path());
-    // A level's first capture needs a pose file for the level to load at all.
-    if (!fs::exists(poseFile)) {
+    // The level needs a pose file to load at all; the capture starts from an empty one, so an
+    // old pose never takes part in making the new one.
+    {
       std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", nlohmann::json::array()}, {"PositionImage", picture}}.dump(1) << "\n";
     }
+    // Each level is captured in its own process: nothing of one level can reach the next.
+    auto capture = [&]() -> int {
     std::string error;
     auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(scene.string()), error);
     if (!script) {
       std::fprintf(stderr, "pose_capture: %s\n", error.c_str());
-      ++failures;
-      continue;
+      return 1;
     }
     tools::SessionOptions o;
     o.buildList = buildList;
@@ -124,13 +132,11 @@ int main(int argc, char** argv) {
     o.steps = script->steps;
     o.disableGoal = true;
     o.traceEvery = trace;
-    o.draw = !noPicture;
     tools::LevelSession session(o);
     tools::SessionResult r;
     if (!session.Load(error)) {
       std::fprintf(stderr, "pose_capture: %s: %s\n", level.c_str(), error.c_str());
-      ++failures;
-      continue;
+      return 1;
     }
     session.PlaySteps(r);
     session.Frames(r, static_cast<int>(o.settleSeconds / o.dt));
@@ -142,13 +148,13 @@ int main(int argc, char** argv) {
       pose.SetPosition(characters);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "pose_capture: %s: %s\n", level.c_str(), e.what());
-      ++failures;
-      continue;
+      return 1;
     }
     std::ofstream(poseFile) << Rounded(pose.ToJson()).dump(1) << "\n";
     if (!noPicture) {
       // The picture shows the characters only: the interface is hidden for one more frame.
       for (auto* canvas : active->FindAll<engine::ui::Canvas>()) canvas->GetSceneObject().SetActive(false);
+      session.EnableDrawing();
       session.Frames(r, 1);
       std::vector<glm::vec2> points;
       if (auto* cam = engine::render::Camera::Main())
@@ -165,6 +171,17 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %zu character(s), pose %s%s\n", level.c_str(), characters.size(), poseFile.string().c_str(),
                 r.errors.empty() ? "" : (" (" + r.errors.front() + ")").c_str());
+      return 0;
+    };
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int code = capture();
+      std::fflush(stdout);
+      _exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

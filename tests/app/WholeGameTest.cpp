@@ -1,0 +1,128 @@
+// The whole game from a fresh install: boot, every level in order through the real pointer input,
+// then past the last level into the random phase. Everything is asserted from outside the
+// process: its report, the settings store and the analytics log in its data folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLevels = 12;
+
+struct GameRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the game with the arguments, capturing its standard output.
+GameRun Play(const std::vector<std::string>& args) {
+  std::string command = std::string(ROPEPOSE_BIN);
+  for (const auto& a : args) command += " '" + a + "'";
+  command += " 2>/dev/null";
+  GameRun r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buffer;
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
+  r.status = pclose(pipe);
+  return r;
+}
+
+std::vector<std::string> Progressions(const fs::path& dataDir) {
+  std::vector<std::string> out;
+  std::ifstream in(dataDir / "analytics.jsonl");
+  std::string line;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_object() && j.value("call", "") == "progression")
+      out.push_back(j.value("status", "") + " " + j.value("progression", ""));
+  }
+  return out;
+}
+
+char Digit(int n) { return static_cast<char>('0' + n); }
+
+std::string Code(int level) {
+  std::string s = "0000" + std::to_string(level);
+  return s.substr(s.size() - 4);
+}
+
+struct WholeGame : ::testing::Test {
+  fs::path data = fs::temp_directory_path() / ("ropepose-whole-game-" + std::to_string(getpid()));
+  WholeGame() { fs::remove_all(data); }
+  ~WholeGame() override { fs::remove_all(data); }
+};
+
+}  // namespace
+
+TEST_F(WholeGame, FreshInstallPlaysEveryLevelThenGoesRandom) {
+  GameRun first = Play({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", "40000"});
+  ASSERT_EQ(first.status, 0) << first.out;
+  for (int i = 1; i <= kLevels; ++i) {
+    std::string line = "autoplay level " + std::to_string(i) + " (level" + std::string(1, Digit(i / 10)) +
+                       std::string(1, Digit(i % 10)) + "): played";
+    EXPECT_NE(first.out.find(line + (i == 1 ? ", tutorial shown\n" : "\n")), std::string::npos) << line << "\n" << first.out;
+  }
+
+  {
+    engine::Settings settings;
+    settings.Open((data / "settings.db").string());
+    // Past the last level the stored level stays at the build list's end: the random phase.
+    EXPECT_EQ(settings.GetInt("CurrentScene", -1), kLevels + 1);
+    EXPECT_EQ(settings.GetInt("TotalFinishedScenes", -1), kLevels + 1);
+    EXPECT_EQ(settings.GetInt("PlayerMoney", -1), 22 * kLevels);
+    EXPECT_EQ(settings.GetInt("Tutorial", 0), 1);
+  }
+
+  std::vector<std::string> expected;
+  for (int i = 1; i <= kLevels; ++i) {
+    expected.push_back("start " + Code(i));
+    expected.push_back("complete " + Code(i));
+  }
+  expected.push_back("start " + Code(kLevels + 1));
+  EXPECT_EQ(Progressions(data), expected);
+
+  // The same install again, back on the first level: the tutorial has been seen.
+  GameRun again = Play({"--headless", "--autoplay", "--level", "1", "--data-dir", data.string(), "--frames", "900"});
+  ASSERT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("autoplay level 1 (level01): played\n"), std::string::npos) << again.out;
+  EXPECT_EQ(again.out.find("tutorial shown"), std::string::npos) << again.out;
+  engine::Settings settings;
+  settings.Open((data / "settings.db").string());
+  EXPECT_EQ(settings.GetInt("CurrentScene", -1), kLevels + 1);
+  EXPECT_EQ(settings.GetInt("PlayerMoney", -1), 22 * (kLevels + 1));
+}
+
+TEST_F(WholeGame, HeadlessRunsRepeatExactly) {
+  auto hash = [&](const std::string& dir) {
+    GameRun r = Play({"--headless", "--frames", "240", "--data-dir", dir, "--seed", "7"});
+    EXPECT_EQ(r.status, 0);
+    auto at = r.out.find("hash=");
+    return at == std::string::npos ? std::string("none") : r.out.substr(at);
+  };
+  std::string a = hash((data / "a").string()), b = hash((data / "b").string());
+  EXPECT_NE(a, "none");
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(WholeGame, BadArgumentsAreRefusedWithAReason) {
+  EXPECT_NE(Play({"--headless", "--level", "99", "--data-dir", data.string()}).status, 0);
+  EXPECT_NE(Play({"--headless", "--size", "tiny", "--data-dir", data.string()}).status, 0);
+  fs::create_directories(data);
+  std::ofstream(data / "bad.json") << "[{\"frame\": 1, \"type\": \"tap\"}]";
+  EXPECT_NE(Play({"--headless", "--input", (data / "bad.json").string(), "--data-dir", data.string()}).status, 0);
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Writes the game's level scenes and their solution scripts from the table below.
+
+Each level is a scene built from the object templates (System, Stage, GameScreens, Character,
+WinchGroup, WinchRig) plus a solution in world terms: which rope head goes onto which limb and
+which winch to hold for how long. Trap levels also carry a losing script. After changing the
+table, run this script, then the pose capture (`pose_capture`) to make the target poses and
+their pictures, then `level_check`.
+
+    python3 tools/levels/make_levels.py
+"""
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+LIMB = {
+    "LeftArm": "Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm/LeftHand/AttachPoint",
+    "RightArm": "Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm/RightHand/AttachPoint",
+    "LeftLeg": "Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot/AttachPoint",
+    "RightLeg": "Hips/RightUpperLeg/RightLowerLeg/RightFoot/AttachPoint",
+}
+IDS = ["C1", "C2", "C3", "C4", "C5"]
+
+# A character stands with its feet on the ground (y = -1.7) and faces the camera, so its left
+# hand is on the screen's right. Winch positions are world points; the rope head hangs below.
+LEVELS = [
+    {  # 1: teaches the drag and the hold
+        "title": "Wave", "tutorial": ("Right", "LeftArm"),
+        "characters": [0.0],
+        "winches": {"Right": (1.3, 3.0), "Left": (-2.0, 2.6)},
+        "solution": [("Right", 0, "LeftArm", 2.5)],
+    },
+    {  # 2: both arms
+        "title": "Hooray", "characters": [0.0],
+        "winches": {"Right": (1.4, 3.0), "Left": (-1.4, 3.0)},
+        "solution": [("Right", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 2.5)],
+    },
+    {  # 3: an arm and a leg
+        "title": "Kick", "characters": [0.0],
+        "winches": {"Up": (-1.4, 3.0), "Side": (2.3, -0.9), "Far": (-2.3, -0.4)},
+        "solution": [("Up", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+    },
+    {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
+        "title": "Careful", "characters": [0.0],
+        "winches": {"Near": (1.3, 0.1), "Left": (-1.6, 2.8)},
+        "solution": [("Left", 0, "RightArm", 2.5)],
+        "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
+    },
+    {  # 5: two characters, one rope each
+        "title": "Two friends", "characters": [-1.0, 1.0], "camera": -13.0,
+        "winches": {"A": (-2.6, 2.8), "B": (2.6, 2.8)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5)],
+    },
+    {  # 6: legs apart, a decoy above
+        "title": "Split", "characters": [0.0],
+        "winches": {"Low left": (-2.3, -1.0), "Low right": (2.3, -1.0), "Top": (0.0, 3.2)},
+        "solution": [("Low left", 0, "RightLeg", 2.5), ("Low right", 0, "LeftLeg", 2.5)],
+    },
+    {  # 7: a trap with three ropes
+        "title": "Stretch", "characters": [0.0],
+        "winches": {"Near": (-1.3, 0.1), "Up": (1.4, 3.0), "Side": (2.3, -0.9)},
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 8: two characters, three ropes
+        "title": "Dance", "characters": [-1.0, 1.0], "camera": -13.0,
+        "winches": {"A": (-2.6, 2.8), "B": (2.6, 2.8), "C": (2.8, -1.0)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+    },
+    {  # 9: all four limbs
+        "title": "Star", "characters": [0.0],
+        "winches": {"UL": (-1.5, 3.0), "UR": (1.5, 3.0), "DL": (-2.3, -1.1), "DR": (2.3, -1.1)},
+        "solution": [("UL", 0, "RightArm", 2.5), ("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5),
+                     ("DR", 0, "LeftLeg", 2.5)],
+    },
+    {  # 10: a trap beside a raised leg
+        "title": "Hop", "characters": [0.0],
+        "winches": {"Near": (-1.3, 0.1), "Up": (1.4, 3.0), "Side": (-2.3, -0.9)},
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
+        "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 11: two characters, four ropes
+        "title": "Mirror", "characters": [-1.0, 1.0], "camera": -13.0,
+        "winches": {"A": (-2.6, 2.8), "B": (2.6, 2.8), "C": (-2.8, -1.0), "D": (2.8, -1.0)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 0, "RightLeg", 2.5),
+                     ("D", 1, "LeftLeg", 2.5)],
+    },
+    {  # 12: three ropes and a trap
+        "title": "Finale", "characters": [0.0],
+        "winches": {"Near": (-1.3, 0.1), "UR": (1.5, 3.0), "DL": (-2.3, -1.1), "DR": (2.3, -1.1)},
+        "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
+        "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+]
+
+
+def character_name(index, count):
+    return "Hero" if count == 1 else "Hero %d" % (index + 1)
+
+
+def steps(level, moves):
+    count = len(level["characters"])
+    out = [{"tap": [0.5, 0.4]}, {"wait": 0.3}]
+    # All heads first, then the holds in order: the order of the holds is the puzzle.
+    for winch, who, limb, _ in moves:
+        out.append({"drag": "Winches/%s Winch/Head" % winch,
+                    "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5})
+        out.append({"wait": 0.8})
+    for winch, _, _, hold in moves:
+        if hold <= 0:
+            continue
+        out.append({"hold": "Winches/%s Winch" % winch, "seconds": hold})
+        out.append({"wait": 0.5})
+    return out
+
+
+def scene(number, level):
+    name = "level%02d" % number
+    count = len(level["characters"])
+    objects = [
+        {"template": "System", "set": {":SystemConfigs": {"CharacterPosition": "poses/%s.json" % name}}},
+        {"template": "Stage"},
+        {"template": "GameScreens"},
+    ]
+    objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, level.get("camera", -10.0)],
+                    "components": [{"kind": "Camera", "FieldOfView": 50}, {"kind": "character.CameraHandler"}]})
+    for i, x in enumerate(level["characters"]):
+        c = {"template": "Character", "name": character_name(i, count), "position": [x, -1.7, 0]}
+        if i > 0:
+            c["set"] = {":IKHandler": {"CharacterId": IDS[i]}}
+        objects.append(c)
+    rigs = [{"template": "WinchRig", "name": "%s Winch" % w, "position": [p[0], p[1], 0]}
+            for w, p in level["winches"].items()]
+    objects.append({"template": "WinchGroup", "children": rigs})
+    if "tutorial" in level:
+        winch, limb = level["tutorial"]
+        objects.append({"name": "Tutorial Points", "components": [{
+            "kind": "TutorialPoints",
+            "ButtonPoint": {"$ref": "Winches/%s Winch" % winch},
+            "StartPoint": {"$ref": "Winches/%s Winch/Head" % winch},
+            "EndPointPoint": {"$ref": "%s/%s" % (character_name(0, count), LIMB[limb])}}]})
+    return {"name": "Level %d: %s" % (number, level["title"]), "objects": objects}
+
+
+def main():
+    build = ["scenes/boot.json"]
+    for number, level in enumerate(LEVELS, start=1):
+        name = "level%02d" % number
+        s = scene(number, level)
+        with open(os.path.join(ROOT, "scenes", name + ".json"), "w") as f:
+            json.dump(s, f, indent=1)
+            f.write("\n")
+        solution = {"comment": "Level %d, %s." % (number, level["title"]), "steps": steps(level, level["solution"])}
+        if "lose" in level:
+            solution["lose"] = steps(level, level["lose"])
+        with open(os.path.join(ROOT, "scenes", name + ".solution.json"), "w") as f:
+            json.dump(solution, f, indent=1)
+            f.write("\n")
+        build.append("scenes/%s.json" % name)
+    with open(os.path.join(ROOT, "build.json"), "w") as f:
+        json.dump({"scenes": build}, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
