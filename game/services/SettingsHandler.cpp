@@ -22,6 +22,8 @@ void SettingsHandler::Describe(engine::data::Kind<SettingsHandler>& k) {
   k.Field("_root", &SettingsHandler::_root);
   k.Field("_hapticOn", &SettingsHandler::_hapticOn);
   k.Field("_hapticOff", &SettingsHandler::_hapticOff);
+  k.Field("_openButton", &SettingsHandler::_openButton);
+  k.Field("_privacyButton", &SettingsHandler::_privacyButton);
   framework::Injection{k};
 }
 
@@ -29,7 +31,22 @@ bool SettingsHandler::IsHaptic() { return engine::Engine::Get().GetSettings().Ge
 
 void SettingsHandler::SetIsHaptic(bool on) { engine::Engine::Get().GetSettings().SetInt(HapticId, on ? 0 : 1); }
 
+void SettingsHandler::WireButtons() {
+  engine::Ref<SettingsHandler> self(this);
+  auto hook = [&self](engine::ui::Button* button, void (SettingsHandler::*action)()) {
+    if (!button) return;
+    button->AddListener([self, action] {
+      if (SettingsHandler* h = self.Get()) (h->*action)();
+    });
+  };
+  hook(_openButton.Get(), &SettingsHandler::OpenView);
+  hook(_privacyButton.Get(), &SettingsHandler::OpenPrivacyPolicy);
+  if (engine::SceneObject* on = _hapticOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableHaptic);
+  if (engine::SceneObject* off = _hapticOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableHaptic);
+}
+
 void SettingsHandler::OnSyncStart() {
+  WireButtons();
   CloseView();
   UpdateView();
   SetActive(_root, false);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
+#include "engine/ui/Button.h"
 #include "engine/data/Registry.h"
 #include "game/framework/InjectedMono.h"
 #include "game/framework/Signals.h"
@@ -50,6 +51,11 @@ class SettingsHandler : public framework::InjectedMono {
   engine::Ref<engine::SceneObject> _root;  // optional
   engine::Ref<engine::SceneObject> _hapticOn;
   engine::Ref<engine::SceneObject> _hapticOff;
+  // The panel's buttons, wired at step 1 (optional): the settings button and the privacy link;
+  // the haptics controls' own buttons are found on `_hapticOn` and `_hapticOff`.
+  engine::Ref<engine::ui::Button> _openButton;
+  engine::Ref<engine::ui::Button> _privacyButton;
+  void WireButtons();
   bool _isOpen = false;
 };
 
