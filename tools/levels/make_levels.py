@@ -28,67 +28,66 @@ LEVELS = [
     {  # 1: teaches the drag and the hold
         "title": "Wave", "tutorial": ("Right", "LeftArm"),
         "characters": [0.0],
-        "winches": {"Right": (1.3, 3.0), "Left": (-2.0, 2.6)},
+        "winches": {"Right": (1.01, 3.00), "Left": (-1.56, 2.60)},
         "solution": [("Right", 0, "LeftArm", 2.5)],
     },
     {  # 2: both arms
         "title": "Hooray", "characters": [0.0],
-        "winches": {"Right": (1.4, 3.0), "Left": (-1.4, 3.0)},
+        "winches": {"Right": (1.09, 3.00), "Left": (-1.09, 3.00)},
         "solution": [("Right", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 2.5)],
     },
     {  # 3: an arm and a leg
         "title": "Kick", "characters": [0.0],
-        "winches": {"Up": (-1.4, 3.0), "Side": (2.3, -0.9), "Far": (-2.3, -0.4)},
+        "winches": {"Up": (-1.09, 3.00), "Side": (1.79, -0.90), "Far": (-1.79, -0.40)},
         "solution": [("Up", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
     },
     {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
         "title": "Careful", "characters": [0.0],
-        "winches": {"Near": (1.3, 0.1), "Left": (-1.6, 2.8)},
+        "winches": {"Near": (1.01, 0.10), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5)],
         "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
     },
     {  # 5: two characters, one rope each
-        "title": "Two friends", "characters": [-1.0, 1.0], "camera": -13.0,
-        "winches": {"A": (-2.6, 2.8), "B": (2.6, 2.8)},
+        "title": "Two friends", "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5)],
     },
     {  # 6: legs apart, a decoy above
         "title": "Split", "characters": [0.0],
-        "winches": {"Low left": (-2.3, -1.0), "Low right": (2.3, -1.0), "Top": (0.0, 3.2)},
+        "winches": {"Low left": (-1.79, -1.00), "Low right": (1.79, -1.00), "Top": (0.00, 3.20)},
         "solution": [("Low left", 0, "RightLeg", 2.5), ("Low right", 0, "LeftLeg", 2.5)],
     },
     {  # 7: a trap with three ropes
         "title": "Stretch", "characters": [0.0],
-        "winches": {"Near": (-1.3, 0.1), "Up": (1.4, 3.0), "Side": (2.3, -0.9)},
+        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
         "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
     {  # 8: two characters, three ropes
-        "title": "Dance", "characters": [-1.0, 1.0], "camera": -13.0,
-        "winches": {"A": (-2.6, 2.8), "B": (2.6, 2.8), "C": (2.8, -1.0)},
+        "title": "Dance", "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80), "C": (2.18, -1.00)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
     },
     {  # 9: all four limbs
         "title": "Star", "characters": [0.0],
-        "winches": {"UL": (-1.5, 3.0), "UR": (1.5, 3.0), "DL": (-2.3, -1.1), "DR": (2.3, -1.1)},
+        "winches": {"UL": (-1.17, 3.00), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UL", 0, "RightArm", 2.5), ("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5),
                      ("DR", 0, "LeftLeg", 2.5)],
     },
     {  # 10: a trap beside a raised leg
         "title": "Hop", "characters": [0.0],
-        "winches": {"Near": (-1.3, 0.1), "Up": (1.4, 3.0), "Side": (-2.3, -0.9)},
+        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
-    {  # 11: two characters, four ropes
-        "title": "Mirror", "characters": [-1.0, 1.0], "camera": -13.0,
-        "winches": {"A": (-2.6, 2.8), "B": (2.6, 2.8), "C": (-2.8, -1.0), "D": (2.8, -1.0)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 0, "RightLeg", 2.5),
-                     ("D", 1, "LeftLeg", 2.5)],
+    {  # 11: two characters, four winches, one of them a decoy
+        "title": "Mirror", "characters": [-1.0, 1.0], "camera": -12.0,
+        "winches": {"A": (-2.30, 2.80), "B": (2.30, 2.80), "C": (-2.50, -1.00), "D": (2.50, -1.00)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("D", 1, "LeftLeg", 2.5)],
     },
     {  # 12: three ropes and a trap
         "title": "Finale", "characters": [0.0],
-        "winches": {"Near": (-1.3, 0.1), "UR": (1.5, 3.0), "DL": (-2.3, -1.1), "DR": (2.3, -1.1)},
+        "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
@@ -123,7 +122,7 @@ def scene(number, level):
         {"template": "Stage"},
         {"template": "GameScreens"},
     ]
-    objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, level.get("camera", -10.0)],
+    objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, level.get("camera", -8.5)],
                     "components": [{"kind": "Camera", "FieldOfView": 50}, {"kind": "character.CameraHandler"}]})
     for i, x in enumerate(level["characters"]):
         c = {"template": "Character", "name": character_name(i, count), "position": [x, -1.7, 0]}
