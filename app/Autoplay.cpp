@@ -16,7 +16,7 @@ void Autoplay::StartLevel(engine::Engine& e, int buildIndex) {
   _scene = buildIndex;
   _player.reset();
   _afterSolution = 0.0f;
-  _shotLevel = _shotFinish = false;
+  _shotPlay = _shotLevel = _shotFinish = false;
   if (buildIndex <= 0) return;  // the boot scene moves on by itself
   ++_levelsSeen;
   const std::string& path = e.Scenes().BuildList()[static_cast<size_t>(buildIndex)];
@@ -83,6 +83,13 @@ void Autoplay::AfterFrame(engine::Engine&) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   char name[64];
+  // In the middle of the last winch hold: ropes taut, limbs on their way.
+  if (!_shotPlay && _player->StepCount() >= 2 && _player->StepIndex() == _player->StepCount() - 2 &&
+      _player->StepElapsed() > 0.6f) {
+    std::snprintf(name, sizeof name, "level%02d-play.png", _scene);
+    engine::render::SaveScreenshot((dir / name).string());
+    _shotPlay = true;
+  }
   if (!_shotLevel && _player->Done()) {
     std::snprintf(name, sizeof name, "level%02d-solved.png", _scene);
     engine::render::SaveScreenshot((dir / name).string());

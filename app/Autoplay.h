@@ -38,7 +38,7 @@ class Autoplay {
   int _scene = -1;
   std::unique_ptr<tools::SolutionPlayer> _player;
   float _afterSolution = 0.0f;
-  bool _shotLevel = false, _shotFinish = false;
+  bool _shotPlay = false, _shotLevel = false, _shotFinish = false;
   bool _finished = false;
   int _levelsSeen = 0;
   std::vector<LevelResult> _results;

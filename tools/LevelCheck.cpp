@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   std::string work = (fs::temp_directory_path() / "ropepose-level-check").string();
   int only = -1;
   int trace = 0;
+  std::string shots;
+  cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
   cli.add_option("--build-list", buildList, "Build list");
   cli.add_option("--work", work, "Folder for the sessions' data folders (emptied first)");
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     o.steps = script->steps;
     o.pressNext = true;
     o.traceEvery = trace;
+    if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + "-win.png")).string();
     tools::SessionResult r = tools::RunIsolated(o);
     std::string notes;
     // A level whose start already matches its target pose would be won by the first tap.
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
       lo.steps = script->lose;
       lo.pressNext = false;
       lo.traceEvery = trace;
+      if (!shots.empty()) lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
       tools::SessionResult lr = tools::RunIsolated(lo);
       bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore;
       std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",

@@ -76,7 +76,7 @@ bool LevelSession::Load(std::string& error) {
   engine::data::Assets::SetRoot(std::filesystem::path(_options.buildList).parent_path());
   if (!_engine->Scenes().LoadBuildList(_options.buildList, error)) return false;
   engine::data::InstallSceneLoader();
-  if (_options.draw) EnableDrawing();
+  if (_options.draw || !_options.screenshotAtEnd.empty()) EnableDrawing();
   _engine->Scenes().LoadScene(_options.level);
   if (!_engine->LoadPendingScene()) {
     error = "level " + std::to_string(_options.level) + " did not load";
@@ -155,8 +155,10 @@ SessionResult LevelSession::Run() {
     for (long long i = 0; i < wait && !r.successShown && !r.failShown; ++i) Frame(r);
   }
   r.moneyAfter = _engine->GetSettings().GetInt("PlayerMoney", 0);
+  if (r.successShown || r.failShown) Frames(r, 30);  // the screen's own appearance
+  if (!_options.screenshotAtEnd.empty() && !SaveScreenshot(_options.screenshotAtEnd))
+    r.errors.push_back("no picture at " + _options.screenshotAtEnd);
   if (_options.pressNext && r.successShown) {
-    Frames(r, 30);  // the screen's own appearance
     r.nextPressed = TapButton("Success/");
     Frames(r, 5);
   }

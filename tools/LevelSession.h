@@ -28,7 +28,8 @@ struct SessionOptions {
   float dt = 1.0f / 60.0f;
   bool pressNext = false;         // tap the success screen's next button once it shows
   int traceEvery = 0;             // print winches and attach points every N frames (0: never)
-  bool draw = false;              // open an offscreen window so frames are drawn (pictures)
+  bool draw = false;
+  std::string screenshotAtEnd;     // a picture of the last frame (draws every frame)              // open an offscreen window so frames are drawn (pictures)
   int width = 540, height = 960;
 };
 

@@ -20,6 +20,10 @@ class SolutionPlayer {
   // Queues this frame's pointer events. Returns false once every step has been played.
   bool Tick(engine::Engine& engine, float dt);
   bool Done() const { return _index >= _steps.size(); }
+  size_t StepIndex() const { return _index; }
+  size_t StepCount() const { return _steps.size(); }
+  // Seconds spent in the current step so far.
+  float StepElapsed() const { return _elapsed; }
   // Problems met while playing (an object path that names nothing, no main camera).
   const std::vector<std::string>& Errors() const { return _errors; }
 
