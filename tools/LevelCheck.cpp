@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   int only = -1;
   int trace = 0;
   std::string shots;
+  bool inProcess = false;
+  cli.add_flag("--in-process", inProcess, "Play every session in this process (for debugging)");
   cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
   cli.add_option("--build-list", buildList, "Build list");
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
     o.pressNext = true;
     o.traceEvery = trace;
     if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + "-win.png")).string();
-    tools::SessionResult r = tools::RunIsolated(o);
+    tools::SessionResult r = inProcess ? tools::LevelSession(o).Run() : tools::RunIsolated(o);
     std::string notes;
     // A level whose start already matches its target pose would be won by the first tap.
     bool instant = r.won && r.finishFrame >= 0 && r.finishFrame <= 5;
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
       lo.pressNext = false;
       lo.traceEvery = trace;
       if (!shots.empty()) lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
-      tools::SessionResult lr = tools::RunIsolated(lo);
+      tools::SessionResult lr = inProcess ? tools::LevelSession(lo).Run() : tools::RunIsolated(lo);
       bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore;
       std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
                   lr.finishFrame, lr.maxStrain,
