@@ -17,6 +17,7 @@ void Autoplay::StartLevel(engine::Engine& e, int buildIndex) {
   _player.reset();
   _afterSolution = 0.0f;
   _shotPlay = _shotLevel = _shotFinish = false;
+  _finishFrames = 0;
   if (buildIndex <= 0) return;  // the boot scene moves on by itself
   ++_levelsSeen;
   const std::string& path = e.Scenes().BuildList()[static_cast<size_t>(buildIndex)];
@@ -71,8 +72,13 @@ void Autoplay::Tick(engine::Engine& e, float dt) {
     return;
   }
   _afterSolution += dt;
+  auto shown = [scene](const char* path) {
+    engine::SceneObject* o = scene->Find(path);
+    return o && o->ActiveInHierarchy();
+  };
+  if (shown("GameScreens/Success/View") || shown("GameScreens/Fail/View")) ++_finishFrames;
   // The finish screen opens after its delay; then move on (a lost level is replayed once).
-  if (_afterSolution > 1.0f && static_cast<int>(_afterSolution / 0.5f) != static_cast<int>((_afterSolution - dt) / 0.5f)) {
+  if (_finishFrames > 30 && static_cast<int>(_afterSolution / 0.5f) != static_cast<int>((_afterSolution - dt) / 0.5f)) {
     if (!TapButton(e, "Success/") && _afterSolution > 8.0f) TapButton(e, "Fail/");
   }
 }
@@ -95,7 +101,7 @@ void Autoplay::AfterFrame(engine::Engine&) {
     engine::render::SaveScreenshot((dir / name).string());
     _shotLevel = true;
   }
-  if (!_shotFinish && _afterSolution > 3.0f) {
+  if (!_shotFinish && _finishFrames > 20) {
     std::snprintf(name, sizeof name, "level%02d-finish.png", _scene);
     engine::render::SaveScreenshot((dir / name).string());
     _shotFinish = true;

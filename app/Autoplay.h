@@ -40,6 +40,7 @@ class Autoplay {
   float _afterSolution = 0.0f;
   bool _shotPlay = false, _shotLevel = false, _shotFinish = false;
   bool _finished = false;
+  int _finishFrames = 0;  // frames the finish screen has been showing
   int _levelsSeen = 0;
   std::vector<LevelResult> _results;
 };
