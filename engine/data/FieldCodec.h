@@ -27,6 +27,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/DataError.h"
+#include "engine/data/EnumNames.h"
 
 namespace engine::data {
 
@@ -107,12 +108,6 @@ class Fields {
 // Reads a record's fields from a JSON object; unknown keys are errors.
 void ReadFields(void* owner, const std::vector<FieldInfo>& fields, const json& object, LoadContext& ctx,
                 const std::string& pointer, const std::vector<std::string>& ignoredKeys = {});
-
-#define RP_ENUM_NAMES(Enum, ...)                                           \
-  inline const std::vector<std::string>& EnumNamesOf(Enum) {               \
-    static const std::vector<std::string> names{__VA_ARGS__};              \
-    return names;                                                          \
-  }
 
 template <>
 struct FieldCodec<bool> {

@@ -6,6 +6,7 @@
 // Winding: seen from outside, the front of a triangle (a, b, c) is the side cross(b - a, c - a)
 // points to. The renderer culls the other side.
 
+#include "engine/data/EnumNames.h"
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct Bounds {
 };
 
 enum class PrimitiveType { None, Box, Sphere, Capsule, Cylinder, Plane, Quad };
+RP_ENUM_NAMES(PrimitiveType, "None", "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad")
 
 class Mesh {
  public:

@@ -9,7 +9,6 @@
 
 namespace engine::render {
 
-RP_ENUM_NAMES(PrimitiveType, "None", "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad")
 
 class MeshFilter : public Component {
  public:
