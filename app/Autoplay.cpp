@@ -34,21 +34,6 @@ void Autoplay::StartLevel(engine::Engine& e, int buildIndex) {
   _results.push_back(result);
 }
 
-bool Autoplay::TapButton(engine::Engine& e, const std::string& nameContains) {
-  engine::Scene* scene = e.Scenes().GetActiveScene();
-  if (!scene) return false;
-  for (auto* button : scene->FindAll<engine::ui::Button>()) {
-    if (!button->interactable || button->GetSceneObject().Path().find(nameContains) == std::string::npos) continue;
-    auto* rect = button->GetComponent<engine::ui::RectTransform>();
-    if (!rect) continue;
-    engine::ui::Rect r = rect->WorldRect();
-    glm::vec2 centre = (r.min + r.max) * 0.5f;
-    e.GetInput().QueuePress(centre);
-    e.GetInput().QueueRelease(centre);
-    return true;
-  }
-  return false;
-}
 
 void Autoplay::Tick(engine::Engine& e, float dt) {
   engine::Scene* scene = e.Scenes().GetActiveScene();
@@ -79,7 +64,7 @@ void Autoplay::Tick(engine::Engine& e, float dt) {
   if (shown("GameScreens/Success/View") || shown("GameScreens/Fail/View")) ++_finishFrames;
   // The finish screen opens after its delay; then move on (a lost level is replayed once).
   if (_finishFrames > 30 && static_cast<int>(_afterSolution / 0.5f) != static_cast<int>((_afterSolution - dt) / 0.5f)) {
-    if (!TapButton(e, "Success/") && _afterSolution > 8.0f) TapButton(e, "Fail/");
+    if (!tools::TapButton(e, "Success/") && _afterSolution > 8.0f) tools::TapButton(e, "Fail/");
   }
 }
 

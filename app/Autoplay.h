@@ -32,7 +32,6 @@ class Autoplay {
     std::string note;
   };
   void StartLevel(engine::Engine& e, int buildIndex);
-  bool TapButton(engine::Engine& e, const std::string& nameContains);
 
   std::string _dataDir;
   int _scene = -1;

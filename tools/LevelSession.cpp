@@ -170,21 +170,7 @@ void LevelSession::Frames(SessionResult& r, int n) {
   for (int i = 0; i < n; ++i) Frame(r);
 }
 
-bool LevelSession::TapButton(const std::string& nameContains) {
-  engine::Scene* scene = _engine->Scenes().GetActiveScene();
-  if (!scene) return false;
-  for (auto* button : scene->FindAll<engine::ui::Button>()) {
-    if (!button->interactable || button->GetSceneObject().Path().find(nameContains) == std::string::npos) continue;
-    auto* rect = button->GetComponent<engine::ui::RectTransform>();
-    if (!rect) continue;
-    engine::ui::Rect box = rect->WorldRect();
-    glm::vec2 centre = (box.min + box.max) * 0.5f;
-    _engine->GetInput().QueuePress(centre);
-    _engine->GetInput().QueueRelease(centre);
-    return true;
-  }
-  return false;
-}
+bool LevelSession::TapButton(const std::string& pathContains) { return tools::TapButton(*_engine, pathContains); }
 
 bool LevelSession::EnableDrawing() {
   if (_drawing) return true;

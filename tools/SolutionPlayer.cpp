@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 
 namespace tools {
 namespace {
@@ -12,6 +14,22 @@ engine::SceneObject* FindPath(engine::Engine& e, const std::string& path) {
   return nullptr;
 }
 }  // namespace
+
+bool TapButton(engine::Engine& e, const std::string& pathContains) {
+  engine::Scene* scene = e.Scenes().GetActiveScene();
+  if (!scene) return false;
+  for (auto* button : scene->FindAll<engine::ui::Button>()) {
+    if (!button->interactable || button->GetSceneObject().Path().find(pathContains) == std::string::npos) continue;
+    auto* rect = button->GetComponent<engine::ui::RectTransform>();
+    if (!rect) continue;
+    engine::ui::Rect box = rect->WorldRect();
+    glm::vec2 centre = (box.min + box.max) * 0.5f;
+    e.GetInput().QueuePress(centre);
+    e.GetInput().QueueRelease(centre);
+    return true;
+  }
+  return false;
+}
 
 bool SolutionPlayer::AimPoint(const glm::vec3& world, glm::vec2& screen) {
   engine::render::Camera* cam = engine::render::Camera::Main();

@@ -14,6 +14,10 @@ class Engine;
 
 namespace tools {
 
+// Taps, through the pointer, the first active button whose object path contains the text
+// ("Success/" for the success screen's button). False when there is none.
+bool TapButton(engine::Engine& engine, const std::string& pathContains);
+
 class SolutionPlayer {
  public:
   explicit SolutionPlayer(std::vector<SolutionStep> steps) : _steps(std::move(steps)) {}

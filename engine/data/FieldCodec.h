@@ -53,6 +53,8 @@ class LoadContext {
 };
 
 std::string TypeName(const json& v);
+// A key as one JSON-pointer segment ("~" -> "~0", "/" -> "~1").
+std::string EscapePointer(const std::string& key);
 
 template <class T, class = void>
 struct FieldCodec;

@@ -46,8 +46,7 @@ std::string TypeName(const json& v) {
   }
 }
 
-namespace {
-std::string Escape(const std::string& key) {
+std::string EscapePointer(const std::string& key) {
   std::string out;
   for (char c : key) {
     if (c == '~') out += "~0";
@@ -56,7 +55,6 @@ std::string Escape(const std::string& key) {
   }
   return out;
 }
-}  // namespace
 
 void ReadFields(void* owner, const std::vector<FieldInfo>& fields, const json& object, LoadContext& ctx,
                 const std::string& pointer, const std::vector<std::string>& ignoredKeys) {
@@ -68,8 +66,8 @@ void ReadFields(void* owner, const std::vector<FieldInfo>& fields, const json& o
     const FieldInfo* field = nullptr;
     for (auto& f : fields)
       if (f.name == key) field = &f;
-    if (!field) throw DataError(pointer + "/" + Escape(key), "unknown field \"" + key + "\"");
-    field->read(owner, value, ctx, pointer + "/" + Escape(key));
+    if (!field) throw DataError(pointer + "/" + EscapePointer(key), "unknown field \"" + key + "\"");
+    field->read(owner, value, ctx, pointer + "/" + EscapePointer(key));
   }
 }
 

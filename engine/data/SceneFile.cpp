@@ -12,16 +12,6 @@
 namespace engine::data {
 namespace {
 
-std::string Escape(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
 // Ids of one file, or of one template instance ("~" is its root).
 struct Scope {
   Scope* outer = nullptr;
@@ -94,7 +84,7 @@ class FileBuilder : public LoadContext {
     for (auto& [key, value] : desc.items()) {
       bool known = false;
       for (const char* k : kKeys) known = known || key == k;
-      if (!known) throw DataError(ptr + "/" + Escape(key), "unknown object key \"" + key + "\"");
+      if (!known) throw DataError(ptr + "/" + EscapePointer(key), "unknown object key \"" + key + "\"");
     }
     std::unique_ptr<SceneObject> obj;
     Scope* instanceScope = nullptr;
@@ -227,13 +217,13 @@ class FileBuilder : public LoadContext {
       for (auto& k : ignored) skip = skip || k == key;
       if (skip) continue;
       const FieldInfo* field = kind.FindField(key);
-      if (!field) throw DataError(ptr + "/" + Escape(key), "unknown field \"" + key + "\" of " + kind.name);
+      if (!field) throw DataError(ptr + "/" + EscapePointer(key), "unknown field \"" + key + "\" of " + kind.name);
       // Each kind's reader expects a pointer to its own class.
       void* owner = nullptr;
       for (const KindInfo* k = &kind; k; k = k->base)
         for (auto& f : k->fields)
           if (&f == field) owner = k->upcast(comp);
-      field->read(owner, value, *this, ptr + "/" + Escape(key));
+      field->read(owner, value, *this, ptr + "/" + EscapePointer(key));
     }
     _scope = saved;
   }
@@ -241,7 +231,7 @@ class FileBuilder : public LoadContext {
   void ApplySets(SceneObject& root, const json& sets, const std::string& ptr, Scope& scope) {
     if (!sets.is_object()) throw DataError(ptr, "expected an object of \"path:Kind\" keys");
     for (auto& [key, value] : sets.items()) {
-      std::string kptr = ptr + "/" + Escape(key);
+      std::string kptr = ptr + "/" + EscapePointer(key);
       auto colon = key.rfind(':');
       if (colon == std::string::npos) throw DataError(kptr, "expected a key \"child/path:Kind\" (\":Kind\" for the root)");
       std::string path = key.substr(0, colon), kindName = key.substr(colon + 1);
@@ -309,7 +299,7 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fil
   try {
     if (!doc.is_object()) throw DataError("/", "a scene file is an object with \"objects\"");
     for (auto& [key, value] : doc.items())
-      if (key != "name" && key != "objects") throw DataError("/" + Escape(key), "unknown scene key \"" + key + "\"");
+      if (key != "name" && key != "objects") throw DataError("/" + EscapePointer(key), "unknown scene key \"" + key + "\"");
     if (!doc.contains("objects") || !doc["objects"].is_array()) throw DataError("/objects", "expected a list of objects");
     const json& objects = doc["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {
