@@ -2,16 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/platform/UserDataFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace app {
 
-std::string DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/ropepose";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/ropepose";
-  return (std::filesystem::temp_directory_path() / "ropepose").string();
-}
+std::string DefaultDataDir() { return engine::platform::UserDataFolder::Default(); }
 
 std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
   CLI::App cli{"ropepose: drag rope heads onto the limbs, hold the winches, strike the pose."};

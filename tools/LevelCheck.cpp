@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "tools/LevelSession.h"
 
 namespace fs = std::filesystem;
@@ -29,16 +30,11 @@ bool AnalyticsHas(const fs::path& dataDir, const std::string& status) {
   return false;
 }
 
+// The build list's scene files, read the way the game reads them.
 std::vector<std::string> SceneList(const std::string& buildList, std::string& error) {
-  std::ifstream in(buildList);
-  auto doc = nlohmann::json::parse(in, nullptr, false);
-  if (!doc.is_object() || !doc.contains("scenes")) {
-    error = buildList + ": not a build list";
-    return {};
-  }
-  std::vector<std::string> out;
-  for (auto& s : doc["scenes"]) out.push_back((fs::path(buildList).parent_path() / s.get<std::string>()).string());
-  return out;
+  engine::SceneManager list;
+  if (!list.LoadBuildList(buildList, error)) return {};
+  return list.BuildList();
 }
 
 }  // namespace

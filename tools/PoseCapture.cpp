@@ -21,6 +21,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Texture.h"
@@ -96,17 +97,17 @@ int main(int argc, char** argv) {
     if (e.level == engine::LogLevel::Error) std::fprintf(stderr, "[error] %s\n", e.message.c_str());
   });
 
-  std::ifstream in(buildList);
-  auto doc = nlohmann::json::parse(in, nullptr, false);
-  if (!doc.is_object() || !doc.contains("scenes")) {
-    std::fprintf(stderr, "pose_capture: %s is not a build list\n", buildList.c_str());
+  engine::SceneManager list;
+  std::string listError;
+  if (!list.LoadBuildList(buildList, listError)) {
+    std::fprintf(stderr, "pose_capture: %s\n", listError.c_str());
     return 2;
   }
   fs::path assets = fs::path(buildList).parent_path();
   int failures = 0;
-  for (int i = 1; i < static_cast<int>(doc["scenes"].size()); ++i) {
+  for (int i = 1; i < list.SceneCountInBuildSettings(); ++i) {
     if (only >= 0 && i != only) continue;
-    fs::path scene = assets / doc["scenes"][static_cast<size_t>(i)].get<std::string>();
+    fs::path scene = list.BuildList()[static_cast<size_t>(i)];
     std::string level = scene.stem().string();
     fs::path poseFile = assets / "poses" / (level + ".json");
     std::string picture = "poses/" + level + ".png";

@@ -51,6 +51,17 @@ bool SolutionPlayer::Aim(const std::string& path, glm::vec2& screen) {
   return AimPoint(o->GetTransform().Position(), screen);
 }
 
+void SolutionPlayer::PressOn(engine::Input& in, const std::string& path) {
+  glm::vec2 p;
+  if (!Aim(path, p)) {
+    Next();
+    return;
+  }
+  in.QueuePress(p);
+  _from = p;
+  _pressed = true;
+}
+
 void SolutionPlayer::Next() {
   ++_index;
   _elapsed = 0.0f;
@@ -77,13 +88,7 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
       break;
     case SolutionStep::Kind::Hold:
       if (!_pressed) {
-        if (!Aim(s.object, p)) {
-          Next();
-          break;
-        }
-        in.QueuePress(p);
-        _from = p;
-        _pressed = true;
+        PressOn(in, s.object);
         break;
       }
       _elapsed += dt;
@@ -95,13 +100,7 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
       break;
     case SolutionStep::Kind::Drag: {
       if (!_pressed) {
-        if (!Aim(s.object, p)) {
-          Next();
-          break;
-        }
-        in.QueuePress(p);
-        _from = p;
-        _pressed = true;
+        PressOn(in, s.object);
         break;
       }
       _elapsed += dt;

@@ -10,6 +10,7 @@
 
 namespace engine {
 class Engine;
+class Input;
 }
 
 namespace tools {
@@ -34,6 +35,8 @@ class SolutionPlayer {
  private:
   bool Aim(const std::string& path, glm::vec2& screen);
   bool AimPoint(const glm::vec3& world, glm::vec2& screen);
+  // The first frame of a hold or a drag: press on the object, or skip the step when it is missing.
+  void PressOn(engine::Input& in, const std::string& path);
   void Next();
 
   std::vector<SolutionStep> _steps;

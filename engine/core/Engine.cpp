@@ -195,12 +195,12 @@ void Engine::RunStarts() {
     Guard(c, "Start", [c] { c->Start(); });
   }
   // Keep those that were pending but not active: they start when they become active again.
-  std::vector<Ref<Component>> keep;
-  for (auto& r : _pendingStart) {
-    Component* c = r.Get();
-    if (c && !c->_core.started) keep.push_back(r);
-  }
-  _pendingStart.swap(keep);
+  _pendingStart.erase(std::remove_if(_pendingStart.begin(), _pendingStart.end(),
+                                     [](const Ref<Component>& r) {
+                                       Component* c = r.Get();
+                                       return !c || c->_core.started;
+                                     }),
+                      _pendingStart.end());
 }
 
 void Engine::Destroy(SceneObject* object) {

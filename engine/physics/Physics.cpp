@@ -95,6 +95,14 @@ std::vector<Collider*> Overlapping(PhysicsWorld& world, const glm::vec3& center,
   return std::move(collector.found);
 }
 
+// Whether a hit on `c` at `fraction` becomes the query's closest one: on the masked layers, not a
+// trigger unless asked, not one of the colliders the query started inside, nearer than the best.
+bool TakesHit(Collider* c, unsigned layerMask, QueryTriggerInteraction triggers, const std::vector<Collider*>& ignored,
+              btScalar fraction, btScalar closest) {
+  return Accepts(c, layerMask, triggers) && std::find(ignored.begin(), ignored.end(), c) == ignored.end() &&
+         fraction < closest;
+}
+
 class RayCallback : public btCollisionWorld::RayResultCallback {
  public:
   RayCallback(unsigned layerMask, QueryTriggerInteraction triggers, const std::vector<Collider*>& ignored)
@@ -105,9 +113,7 @@ class RayCallback : public btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = ColliderOf(r.m_collisionObject, child);
-    if (!Accepts(c, _layerMask, _triggers) || std::find(_ignored.begin(), _ignored.end(), c) != _ignored.end() ||
-        r.m_hitFraction >= m_closestHitFraction)
-      return m_closestHitFraction;
+    if (!TakesHit(c, _layerMask, _triggers, _ignored, r.m_hitFraction, m_closestHitFraction)) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     best = c;
@@ -135,9 +141,7 @@ class SweepCallback : public btCollisionWorld::ConvexResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = ColliderOf(r.m_hitCollisionObject, child);
-    if (!Accepts(c, _layerMask, _triggers) || std::find(_ignored.begin(), _ignored.end(), c) != _ignored.end() ||
-        r.m_hitFraction >= m_closestHitFraction)
-      return m_closestHitFraction;
+    if (!TakesHit(c, _layerMask, _triggers, _ignored, r.m_hitFraction, m_closestHitFraction)) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     best = c;
     point = r.m_hitPointLocal;  // world space for sweeps
