@@ -38,7 +38,24 @@ RopeBody* RopeAttachment::Body() {
   return TargetTransform().Owner().GetComponent<RopeBody>();
 }
 
+void RopeAttachment::Free() {
+  _free = true;
+  if (Rope* rope = GetRope()) ReleaseFrom(*rope);
+}
+
+void RopeAttachment::Hold() { _free = false; }
+
+void RopeAttachment::PlaceEnd(Rope& rope) {
+  if (_free) return;
+  RopeSolver& solver = rope.Solver();
+  if (!solver.IsAttached(solver.EndParticle(End))) return;
+  RopeBody* body = Body();
+  const glm::vec3 world = body != nullptr ? body->RopeBodyState().Position : TargetTransform().Position();
+  solver.PlaceEnd(End, rope.ToSolverPoint(world));
+}
+
 void RopeAttachment::BeforeStep(Rope& rope) {
+  if (_free) return;
   RopeSolver& solver = rope.Solver();
   const int particle = solver.EndParticle(End);
   RopeBody* body = Body();
