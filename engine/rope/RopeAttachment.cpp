@@ -48,10 +48,11 @@ void RopeAttachment::Hold() { _free = false; }
 void RopeAttachment::PlaceEnd(Rope& rope) {
   if (_free) return;
   RopeSolver& solver = rope.Solver();
-  if (!solver.IsAttached(solver.EndParticle(End))) return;
   RopeBody* body = Body();
-  const glm::vec3 world = body != nullptr ? body->RopeBodyState().Position : TargetTransform().Position();
-  solver.PlaceEnd(End, rope.ToSolverPoint(world));
+  const glm::vec3 target = rope.ToSolverPoint(body != nullptr ? body->RopeBodyState().Position : TargetTransform().Position());
+  // Before the rope's first step nothing holds the end yet: it is taken here.
+  if (!solver.IsAttached(solver.EndParticle(End))) solver.Pin(solver.EndParticle(End), target);
+  solver.PlaceEnd(End, target);
 }
 
 void RopeAttachment::BeforeStep(Rope& rope) {
