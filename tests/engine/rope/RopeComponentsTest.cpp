@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -33,14 +34,18 @@ class PointBody : public Component, public RopeBody {
   State RopeBodyState() const override {
     return {GetTransform().Position(), Velocity, Kinematic ? 0.0f : 1.0f / Mass, true};
   }
-  void ApplyRopeImpulse(const glm::vec3& impulse, const glm::vec3&) override { _pending += impulse; }
+  void ApplyRopeImpulse(const glm::vec3& impulse, const glm::vec3& correction) override {
+    _pending += impulse;
+    _correction += correction;
+  }
 
  protected:
   void FixedUpdate() override {
     if (Kinematic) return;
     const float dt = Time::FixedDeltaTime();
+    GetTransform().SetPosition(GetTransform().Position() + _correction);
     Velocity += _pending / Mass;
-    _pending = glm::vec3(0.0f);
+    _pending = _correction = glm::vec3(0.0f);
     Velocity += glm::vec3(0.0f, -9.81f, 0.0f) * dt;
     Velocity *= 1.0f / (1.0f + 0.5f * dt);
     GetTransform().SetPosition(GetTransform().Position() + Velocity * dt);
@@ -48,6 +53,25 @@ class PointBody : public Component, public RopeBody {
 
  private:
   glm::vec3 _pending{0.0f};
+  glm::vec3 _correction{0.0f};
+};
+
+// Moves its object along a circle in LateUpdate, as an animated (IK-driven) cuff moves after the
+// frame's fixed steps.
+class LateMover : public Component {
+ public:
+  glm::vec3 Centre{0.0f};
+  float Radius = 0.5f;
+  float Speed = 3.0f;  // radians per second
+
+ protected:
+  void LateUpdate() override {
+    _angle += Speed * Time::DeltaTime();
+    GetTransform().SetPosition(Centre + Radius * glm::vec3(std::cos(_angle), std::sin(_angle), 0.0f));
+  }
+
+ private:
+  float _angle = 0.0f;
 };
 
 // A winch rig: a turned, scaled parent holding the winch, the head and the rope between them.
@@ -171,6 +195,51 @@ TEST(RopeComponents, DynamicHeadHangsBelowTheWinchAndIsReeledIn) {
   for (int frame = 0; frame < 60; ++frame) engine.Frame(kFrame);
   EXPECT_NEAR(rig.rope->CurrentLength() / rig.rope->RestLength(), 3.0f, 0.05f);
   EXPECT_LT(glm::distance(rig.head->GetTransform().Position(), winch + glm::vec3(0, -3.0f, 0)), 1e-5f) << "the rope never moves a kinematic head";
+}
+
+TEST(RopeComponents, HeldEndsSitOnHoldersThatMoveAfterTheFixedSteps) {
+  // Frame times above and below the fixed step: frames with no fixed step, one, or several.
+  for (float frame : {1.0f / 120.0f, 1.0f / 60.0f, 1.0f / 20.0f}) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    Engine engine;
+    engine.Scenes().CreateScene("t");
+    Rig rig(1.0f, 2.0f);
+    LateMover* mover = rig.head->AddComponent<LateMover>();
+    mover->Centre = rig.head->GetTransform().Position();
+    float worst = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+      engine.Frame(frame);
+      std::vector<glm::vec3> path;
+      rig.rope->WorldPath(path);
+      worst = std::max(worst, glm::distance(path.back(), rig.head->GetTransform().Position()));
+      worst = std::max(worst, glm::distance(path.front(), rig.winch->GetTransform().Position()));
+    }
+    EXPECT_LT(worst, 1e-4f) << "the drawn rope ends on its holders";
+  }
+}
+
+TEST(RopeComponents, FreedEndFallsAndSwingsAndIsHeldAgain) {
+  Engine engine;
+  engine.Scenes().CreateScene("t");
+  Rig rig(1.0f, 2.0f);
+  const glm::vec3 winch = rig.winch->GetTransform().Position();
+  rig.head->GetTransform().SetPosition(winch + glm::vec3(0, 0, 2.0f));  // the rope lies level
+  for (int frame = 0; frame < 5; ++frame) engine.Frame(kFrame);
+  rig.headEnd->Free();
+  EXPECT_FALSE(rig.headEnd->IsHolding());
+  std::vector<glm::vec3> path;
+  float lowest = 0.0f;
+  for (int frame = 0; frame < 25; ++frame) {
+    engine.Frame(kFrame);
+    rig.rope->WorldPath(path);
+    lowest = std::min(lowest, path.back().y - winch.y);
+  }
+  EXPECT_LT(lowest, -1.0f) << "the freed end fell";
+  EXPECT_GT(glm::length(rig.rope->Solver().Velocity(rig.rope->Solver().EndParticle(RopeEnd::Last))), 1.0f) << "and swings";
+  rig.headEnd->Hold();
+  for (int frame = 0; frame < 2; ++frame) engine.Frame(kFrame);
+  rig.rope->WorldPath(path);
+  EXPECT_LT(glm::distance(path.back(), rig.head->GetTransform().Position()), 1e-4f) << "held again at its target";
 }
 
 TEST(RopeComponents, DisabledAttachmentLetsTheEndFall) {
