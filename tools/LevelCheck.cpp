@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
   int trace = 0;
   std::string shots;
   bool inProcess = false;
+  bool motionLimits = true;
+  cli.add_flag("!--no-motion-limits", motionLimits,
+               "Report the jump, depth, fling and settle figures without failing a level on them");
   cli.add_flag("--in-process", inProcess, "Play every session in this process (for debugging)");
   cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
     if (r.limbTorn) notes += "a limb was torn; ";
     for (auto& e : r.errors) notes += e + "; ";
     if (ok) notes = "success screen, +22, complete report";
-    const std::string motion = tools::MotionFailures(r.motion);
+    const std::string motion = motionLimits ? tools::MotionFailures(r.motion) : std::string();
     if (!motion.empty()) {
       ok = false;
       notes += "; " + motion;
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
       std::string trapNotes = trapOk ? "limb torn, fail screen"
                                      : std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") +
                                            (lr.failShown ? "" : ", no fail screen");
-      const std::string trapMotion = tools::MotionFailures(lr.motion);
+      const std::string trapMotion = motionLimits ? tools::MotionFailures(lr.motion) : std::string();
       if (!trapMotion.empty()) {
         trapOk = false;
         trapNotes += "; " + trapMotion;

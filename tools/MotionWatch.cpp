@@ -7,7 +7,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -59,9 +58,9 @@ bool SignedDistance(const engine::physics::Collider& c, const glm::vec3& p, floa
   return false;
 }
 
-// The layers a level's rope lies on rather than passes through.
-unsigned RopeCollideMask(engine::rope::Rope&) { return engine::Layers::GetMask({"Character", "Ground", "Katushka"}); }
-float RopeRadius(engine::rope::Rope&) { return 0.0f; }
+// The layers a rope lies on rather than passes through, and its thickness in world units.
+unsigned RopeCollideMask(engine::rope::Rope& rope) { return rope.CollideLayers.value; }
+float RopeRadius(engine::rope::Rope& rope) { return rope.Radius * rope.SpaceScale(); }
 
 }  // namespace
 
