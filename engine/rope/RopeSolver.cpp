@@ -818,6 +818,19 @@ void RopeSolver::SolveContacts() {
   }
 }
 
+void RopeSolver::PushOut() {
+  if (!Built() || _obstacles.empty()) return;
+  GatherContacts(0.0f);
+  for (const auto& [i, o] : _contacts) {
+    glm::vec3 normal;
+    const float depth = _settings.Radius - ObstacleDistance(_obstacles[o], _x[i], normal);
+    if (depth <= 0.0f) continue;
+    _x[i] += normal * depth;
+    _prev[i] += normal * depth;
+  }
+  _contacts.clear();
+}
+
 // ---- ends and strain
 
 void RopeSolver::PlaceEnd(RopeEnd end, const glm::vec3& position) {

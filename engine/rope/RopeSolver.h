@@ -153,6 +153,10 @@ class RopeSolver {
   // is drawn on it.
   void PlaceEnd(RopeEnd end, const glm::vec3& position);
 
+  // Moves every free particle that sits in an obstacle out of it at once (velocities kept): for
+  // obstacles that moved after the step (animated limbs), so that the drawn rope stays outside.
+  void PushOut();
+
   // Obstacles for the next steps (copied). Free particles stay Settings().Radius outside them, with
   // Coulomb friction; attached particles are left to what holds them, and the few particles it takes
   // to leave an obstacle that an attached end sits inside (a cuff on a wrist) pass through that one.
