@@ -167,6 +167,11 @@ void Rope::PlaceEnds() {
   if (!_built) return;
   for (const Ref<RopeAttachment>& a : _attachments)
     if (RopeAttachment* attachment = a.Get()) attachment->PlaceEnd(*this);
+  // The limbs moved too: keep the drawn rope out of them.
+  if (CollideLayers.value != 0u) {
+    GatherObstacles();
+    _solver.PushOut();
+  }
 }
 
 void Rope::GatherObstacles() {

@@ -91,7 +91,8 @@ class Rope : public Component {
   // Called by the scene's RopeWorld once per fixed step.
   void FixedStep(float dt);
   // Called by the scene's RopeWorld after the frame's animation and IK: every held end is put
-  // where its holder is now, so that the drawn rope ends on it.
+  // where its holder is now, so that the drawn rope ends on it, and particles are pushed out of
+  // colliders that moved.
   void PlaceEnds();
 
   // Attachments announce themselves while enabled.

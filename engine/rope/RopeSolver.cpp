@@ -725,16 +725,6 @@ float ObstacleDistance(const RopeObstacle& o, const glm::vec3& p, glm::vec3& nor
   return 1e30f;
 }
 
-// How far the obstacle reaches from its centre.
-float ObstacleExtent(const RopeObstacle& o) {
-  switch (o.Kind) {
-    case RopeObstacle::Shape::Sphere: return o.Radius;
-    case RopeObstacle::Shape::Capsule: return o.Radius + 0.5f * glm::distance(o.A, o.B);
-    case RopeObstacle::Shape::Box: return glm::length(o.HalfExtents);
-  }
-  return 0.0f;
-}
-
 // The obstacle's box in solver space, grown by `margin`.
 void ObstacleBox(const RopeObstacle& o, float margin, glm::vec3& lo, glm::vec3& hi) {
   switch (o.Kind) {
@@ -786,17 +776,18 @@ void RopeSolver::GatherContacts(float dt) {
     const RopeObstacle& obstacle = _obstacles[o];
     glm::vec3 lo(0.0f), hi(0.0f);
     ObstacleBox(obstacle, margin, lo, hi);
-    // A held end that starts in (or on) this obstacle lets its neighbours through it.
+    // A held end that starts inside this obstacle (a cuff on a wrist) lets the few particles it
+    // takes to leave the obstacle through it.
     int skipFirst = -1;  // chain positions up to here are let through
     int skipLast = n;    // and from here on
-    const float reach = ObstacleExtent(obstacle) + _settings.Radius + _settings.Resolution;
-    const int skipCount = static_cast<int>(std::ceil(2.0f * reach / _settings.Resolution)) + 1;
     for (int k : {0, n - 1}) {
       const int i = _chain[k];
       glm::vec3 normal;
-      if (!_attached[i] || ObstacleDistance(obstacle, _x[i], normal) > _settings.Radius + _settings.Resolution) continue;
-      if (k == 0) skipFirst = skipCount;
-      else skipLast = n - 1 - skipCount;
+      const float depth = _settings.Radius - ObstacleDistance(obstacle, _x[i], normal);
+      if (!_attached[i] || depth <= 0.0f) continue;
+      const int count = static_cast<int>(std::ceil((depth + _settings.Radius) / _settings.Resolution)) + 1;
+      if (k == 0) skipFirst = count;
+      else skipLast = n - 1 - count;
     }
     for (int k = 0; k < n; ++k) {
       const int i = _chain[k];
@@ -825,6 +816,19 @@ void RopeSolver::SolveContacts() {
     if (along <= grip) _x[i] -= tangent;
     else if (along > 0.0f) _x[i] -= tangent * (grip / along);
   }
+}
+
+void RopeSolver::PushOut() {
+  if (!Built() || _obstacles.empty()) return;
+  GatherContacts(0.0f);
+  for (const auto& [i, o] : _contacts) {
+    glm::vec3 normal;
+    const float depth = _settings.Radius - ObstacleDistance(_obstacles[o], _x[i], normal);
+    if (depth <= 0.0f) continue;
+    _x[i] += normal * depth;
+    _prev[i] += normal * depth;
+  }
+  _contacts.clear();
 }
 
 // ---- ends and strain

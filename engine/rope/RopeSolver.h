@@ -153,9 +153,13 @@ class RopeSolver {
   // is drawn on it.
   void PlaceEnd(RopeEnd end, const glm::vec3& position);
 
+  // Moves every free particle that sits in an obstacle out of it at once (velocities kept): for
+  // obstacles that moved after the step (animated limbs), so that the drawn rope stays outside.
+  void PushOut();
+
   // Obstacles for the next steps (copied). Free particles stay Settings().Radius outside them, with
-  // Coulomb friction; attached particles are left to what holds them, and the few particles next to
-  // an attached end that starts inside an obstacle may pass through that one (a cuff on a wrist).
+  // Coulomb friction; attached particles are left to what holds them, and the few particles it takes
+  // to leave an obstacle that an attached end sits inside (a cuff on a wrist) pass through that one.
   void SetObstacles(const std::vector<RopeObstacle>& obstacles);
   const std::vector<RopeObstacle>& Obstacles() const { return _obstacles; }
 
