@@ -114,6 +114,26 @@ def steps(level, moves):
     return out
 
 
+# A head hangs 1.2 below its winch. Below this height it would rest in the ground (top at -1.7):
+# such a winch keeps its head beside it instead, level with its rope's anchor, on the side facing
+# the middle of the stage (templates WinchRigLowLeft / WinchRigLowRight, 0.75 out), or further out
+# (WinchRigLowFar..., 1.3) when another winch's head already hangs there.
+LOW_WINCH = -0.2
+HEAD_CLEARANCE = 0.55  # two heads' colliders never touch
+
+
+def rig(name, p, winches):
+    r = {"template": "WinchRig", "name": "%s Winch" % name, "position": [p[0], p[1], 0]}
+    if p[1] >= LOW_WINCH:
+        return r
+    side = "Right" if p[0] < 0 else "Left"
+    sign = 1.0 if p[0] < 0 else -1.0
+    others = [(q[0], q[1] - 1.2) for w, q in winches.items() if w != name and q[1] >= LOW_WINCH]
+    near = any(((p[0] + sign * 0.75 - x) ** 2 + (p[1] - 0.4 - y) ** 2) ** 0.5 < HEAD_CLEARANCE for x, y in others)
+    r["template"] = "WinchRigLow%s%s" % ("Far" if near else "", side)
+    return r
+
+
 def scene(number, level):
     name = "level%02d" % number
     count = len(level["characters"])
@@ -129,8 +149,7 @@ def scene(number, level):
         if i > 0:
             c["set"] = {":IKHandler": {"CharacterId": IDS[i]}}
         objects.append(c)
-    rigs = [{"template": "WinchRig", "name": "%s Winch" % w, "position": [p[0], p[1], 0]}
-            for w, p in level["winches"].items()]
+    rigs = [rig(w, p, level["winches"]) for w, p in level["winches"].items()]
     objects.append({"template": "WinchGroup", "children": rigs})
     if "tutorial" in level:
         winch, limb = level["tutorial"]
