@@ -134,7 +134,10 @@ int main(int argc, char** argv) {
       lo.pressNext = false;
       lo.traceEvery = trace;
       lo.watchAfterTear = kRagdollWatchSeconds;
-      if (!shots.empty()) lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
+      if (!shots.empty()) {
+        lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
+        lo.screenshotAfterTear = (fs::path(shots) / (name + "-tear.png")).string();
+      }
       tools::SessionResult lr = inProcess ? tools::LevelSession(lo).Run() : tools::RunIsolated(lo);
       bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore;
       std::string trapNotes = trapOk ? "limb torn, fail screen"

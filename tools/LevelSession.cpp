@@ -76,7 +76,7 @@ bool LevelSession::Load(std::string& error) {
   engine::data::Assets::SetRoot(std::filesystem::path(_options.buildList).parent_path());
   if (!_engine->Scenes().LoadBuildList(_options.buildList, error)) return false;
   engine::data::InstallSceneLoader();
-  if (_options.draw || !_options.screenshotAtEnd.empty()) EnableDrawing();
+  if (_options.draw || !_options.screenshotAtEnd.empty() || !_options.screenshotAfterTear.empty()) EnableDrawing();
   _engine->Scenes().LoadScene(_options.level);
   if (!_engine->LoadPendingScene()) {
     error = "level " + std::to_string(_options.level) + " did not load";
@@ -135,6 +135,11 @@ void LevelSession::WatchMotion(SessionResult& r) {
   if (!_motion) return;
   _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn);
   r.motion = _motion->Figures();
+  if (!_options.screenshotAfterTear.empty() && !_tearShotTaken && r.motion.torn &&
+      _motion->SecondsSinceTear() >= _options.tearShotSeconds) {
+    _tearShotTaken = true;
+    if (!SaveScreenshot(_options.screenshotAfterTear)) r.errors.push_back("no picture at " + _options.screenshotAfterTear);
+  }
 }
 
 void LevelSession::WatchRagdoll(SessionResult& r) {

@@ -33,6 +33,8 @@ struct SessionOptions {
   std::string screenshotAtEnd;     // a picture of the last frame (draws every frame)              // open an offscreen window so frames are drawn (pictures)
   int width = 540, height = 960;
   float watchAfterTear = 0.0f;    // after a tear, play on until the ragdoll is proven at rest, at most this long
+  std::string screenshotAfterTear;  // a picture this long after a tear (draws every frame)
+  float tearShotSeconds = 0.4f;
 };
 
 struct SessionResult {
@@ -86,6 +88,7 @@ class LevelSession {
   struct Drawing;
   std::unique_ptr<Drawing> _drawing;
   std::unique_ptr<MotionWatch> _motion;
+  bool _tearShotTaken = false;
 };
 
 }  // namespace tools
