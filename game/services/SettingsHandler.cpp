@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/PlatformConfig.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/services/PointerOverUi.h"
@@ -93,7 +94,10 @@ void SettingsHandler::OnDisableHaptic() {
   UpdateView();
 }
 
-void SettingsHandler::OpenPrivacyPolicy() { engine::platform::Platform::Browser().OpenUrl(_url); }
+// The address comes from the platform configuration; the authored one is the default.
+void SettingsHandler::OpenPrivacyPolicy() {
+  engine::platform::Platform::Browser().OpenUrl(engine::platform::PlatformConfig::PrivacyPolicyUrl(_url));
+}
 
 void SettingsHandler::LateUpdate() {
   if (!_isOpen || !engine::Input::Get().GetMouseButtonUp(0)) return;

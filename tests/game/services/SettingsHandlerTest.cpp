@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/core/Engine.h"
 #include "engine/data/SceneFile.h"
 #include "engine/platform/EventRecorder.h"
@@ -154,13 +156,16 @@ TEST_F(SettingsTest, RootIsShownOnlyDuringPlay) {
   EXPECT_FALSE(Shown("Canvas/PlayRoot"));
 }
 
-TEST_F(SettingsTest, PrivacyLinkOpensTheAuthoredAddress) {
+TEST_F(SettingsTest, PrivacyLinkOpensTheConfiguredAddressElseTheAuthoredOne) {
   Load();
   settings->OpenPrivacyPolicy();
+  std::ofstream(dir.Path() + "/platform.json") << R"({"privacyPolicyUrl": "https://ropepose.example/privacy"})";
+  settings->OpenPrivacyPolicy();
   auto lines = EventRecorder::ReadAll("browser.jsonl");
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["url"], "https://example.org/privacy");
   EXPECT_EQ(lines[0]["accepted"], true);
+  EXPECT_EQ(lines[1]["url"], "https://ropepose.example/privacy");
 }
 
 }  // namespace
