@@ -83,8 +83,10 @@ TEST(FloatText, ShortestRoundTripWhateverTheLocale) {
                         {-std::numeric_limits<float>::infinity(), "-Infinity"}})
     EXPECT_EQ(FloatText::Format(c.in), c.out);
   const float third = 1.0f / 3.0f;
-  EXPECT_EQ(std::stof(FloatText::Format(third)), third);
+  const std::string text = FloatText::Format(third);
   std::setlocale(LC_ALL, before.c_str());
+  // Read back in the "C" locale: stof follows the current locale and would stop at the point.
+  EXPECT_EQ(std::stof(text), third);
 }
 
 TEST(SerializableRecords, TextFormsAndConversions) {
