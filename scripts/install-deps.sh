@@ -7,8 +7,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev nlohmann-json3-dev
   libsqlite3-dev libimgui-dev libstb-dev libcli11-dev
+  libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth locales
+  fonts-dejavu-core xvfb xauth locales python3
 )
 
 missing=()
