@@ -24,8 +24,8 @@ struct RopeSettings {
   // along the chain (a tridiagonal system: exact for the linearised chain, so a rope keeps its length
   // under its own weight and under a heavy load). Off: one Gauss-Seidel sweep per pass. A rope pulled
   // straight past its rest length between held ends has no solution to find; it is swept instead,
-  // which stretches it evenly, and so is a chain of very unequal masses (a heavy body) that no
-  // tether holds.
+  // which stretches it evenly. Without tethers a heavy body's share of each correction is
+  // overstated a little (it swings some per cent fast at substeps of 1/120 s or longer).
   bool ChainSolve = true;
   // Velocity damping of the rope particles, per second.
   float Damping = 1.0f;

@@ -23,10 +23,11 @@ constexpr float kChainStepLimit = 0.25f;
 // Substeps are never shorter than this: below it a float position no longer holds the few
 // nanometres gravity moves a particle in one substep, and a swinging body gains a false pull.
 constexpr float kShortestSubstep = 1.0f / 960.0f;
-// The chain solve weighs segments by their particles' inverse masses; past this spread of masses
-// without a tether to hold the heavy end it can choose sideways moves of light particles that its
-// linearisation gets wrong, so such a chain is swept instead.
-constexpr float kChainMassSpread = 100.0f;
+// Without a tether, the chain solve weighs no particle less than a fraction of the heaviest one
+// (see SolveChain): 1/30 at substeps of 1/120 s, less for shorter substeps, which bend the chain less.
+float ChainMassSpread(float h) {
+  return std::clamp(30.0f * std::pow(1.0f / (120.0f * h), 1.37f), 10.0f, 1e6f);
+}
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -545,14 +546,7 @@ void RopeSolver::Step(float dt) {
   const int substeps = std::clamp(static_cast<int>(dt / kShortestSubstep + 1e-3f), 1, _settings.Substeps);
   const float h = dt / static_cast<float>(substeps);
   PrepareAttachments(dt);
-  // Which solve the chain gets this step.
-  float lightest = 0.0f, heaviest = 1e30f;
-  for (int i : _chain) {
-    if (_invMass[i] == 0.0f) continue;
-    lightest = std::max(lightest, _invMass[i]);
-    heaviest = std::min(heaviest, _invMass[i]);
-  }
-  const bool chainSolve = _settings.ChainSolve && (_tetherAnchor >= 0 || lightest <= kChainMassSpread * heaviest);
+  const bool chainSolve = _settings.ChainSolve;
   // A length change since the last step is eased in over the substeps: taken in all at once it
   // would fling whatever hangs on the rope at the change divided by one substep.
   const int cursorSlot = CursorSlot();
@@ -599,6 +593,7 @@ void RopeSolver::ReserveScratch(int capacity) {
   _dLambda.resize(capacity);
   _normal.resize(capacity);
   _move.resize(capacity);
+  _weight.resize(capacity);
 }
 
 bool RopeSolver::HeldTaut() const {
@@ -622,13 +617,23 @@ void RopeSolver::SolveChain(float h) {
   const int n = static_cast<int>(_chain.size());
   const int m = n - 1;
   if (m < 1) return;
+  // The solve weighs particles by inverse mass. With a heavy body on a light chain the exact weights
+  // make the linearised step prefer sideways moves of light particles that shorten a bent chain on
+  // paper only. A tether holds such a body already; without one no particle may weigh less than a
+  // fraction of the heaviest (ChainMassSpread): the correction still lands on the constraints, only
+  // its split between rope and body leans toward the body.
+  float heaviest = 1e30f;
+  for (int i : _chain)
+    if (_invMass[i] > 0.0f) heaviest = std::min(heaviest, _invMass[i]);
+  const float cap = _tetherAnchor >= 0 ? 1e30f : ChainMassSpread(h) * heaviest;
+  for (int k = 0; k < n; ++k) _weight[k] = std::min(_invMass[_chain[k]], cap);
   for (int e = 0; e < m; ++e) {
     const int a = _chain[e];
     const int b = _chain[e + 1];
     const glm::vec3 delta = _x[a] - _x[b];
     const float d = glm::length(delta);
     _normal[e] = d > kTinyDistance ? delta / d : glm::vec3(0.0f, 1.0f, 0.0f);
-    const float w = _invMass[a] + _invMass[b];
+    const float w = _weight[e] + _weight[e + 1];
     if (w == 0.0f) {
       _diag[e] = 1.0f;
       _rhs[e] = 0.0f;
@@ -638,7 +643,7 @@ void RopeSolver::SolveChain(float h) {
       _rhs[e] = -(d - SegmentRest(a)) - alphaTilde * _lambda[a];
     }
   }
-  for (int e = 0; e + 1 < m; ++e) _upper[e] = -_invMass[_chain[e + 1]] * glm::dot(_normal[e], _normal[e + 1]);
+  for (int e = 0; e + 1 < m; ++e) _upper[e] = -_weight[e + 1] * glm::dot(_normal[e], _normal[e + 1]);
   // Thomas algorithm; the system is symmetric positive definite, so no pivoting is needed.
   // _upper becomes c'_e and _rhs d'_e in place.
   float pivot = _diag[0];
@@ -646,7 +651,7 @@ void RopeSolver::SolveChain(float h) {
   _rhs[0] /= pivot;
   for (int e = 1; e < m; ++e) {
     const float c = e + 1 < m ? _upper[e] : 0.0f;
-    const float below = -_invMass[_chain[e]] * glm::dot(_normal[e - 1], _normal[e]);
+    const float below = -_weight[e] * glm::dot(_normal[e - 1], _normal[e]);
     pivot = _diag[e] - below * _upper[e - 1];
     if (!(std::abs(pivot) > 1e-20f)) pivot = 1e-20f;
     _upper[e] = c / pivot;
@@ -659,7 +664,7 @@ void RopeSolver::SolveChain(float h) {
   // whole (same direction), so that no particle moves more than a fraction of a segment.
   float largest = 0.0f;
   for (int k = 0; k < n; ++k) {
-    const float w = _invMass[_chain[k]];
+    const float w = _weight[k];
     glm::vec3 move(0.0f);
     if (w != 0.0f) {
       if (k < m) move += _dLambda[k] * _normal[k];

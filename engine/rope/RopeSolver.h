@@ -235,7 +235,7 @@ class RopeSolver {
   std::vector<std::uint8_t> _attached;
   std::vector<float> _relaxExtra;  // extra rest length given up while relaxing
   // Per chain position (scratch of the chain solve).
-  std::vector<float> _diag, _upper, _rhs, _dLambda;
+  std::vector<float> _diag, _upper, _rhs, _dLambda, _weight;
   std::vector<glm::vec3> _normal, _move;
   // Obstacles and the (particle, obstacle) pairs that may touch during this step.
   std::vector<RopeObstacle> _obstacles;

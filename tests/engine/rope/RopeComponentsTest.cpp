@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Registry.h"
 #include "engine/data/SceneFile.h"
@@ -242,6 +244,45 @@ TEST(RopeComponents, FreedEndFallsAndSwingsAndIsHeldAgain) {
   EXPECT_LT(glm::distance(path.back(), rig.head->GetTransform().Position()), 1e-4f) << "held again at its target";
 }
 
+TEST(RopeComponents, RopeStaysOutOfCollidersOnItsLayersOnly) {
+  const int ground = Layers::NameToLayer("Ground");
+  struct Case {
+    unsigned mask;
+    bool staysAbove;
+  };
+  for (const Case c : {Case{1u << ground, true}, Case{1u << 0, false}, Case{0u, false}}) {
+    SCOPED_TRACE("mask " + std::to_string(c.mask));
+    Engine engine;
+    engine.Scenes().CreateScene("t");
+    // A box on the ground layer whose top is 0.5 below the rope's pinned ends.
+    SceneObject* box = SceneObject::Create("Box");
+    box->SetLayer(ground);
+    box->GetTransform().SetPosition({0, -1.0f, 0});
+    box->AddComponent<physics::BoxCollider>()->SetSize({1.0f, 1.0f, 1.0f});
+    SceneObject* left = SceneObject::Create("Left");
+    left->GetTransform().SetPosition({-0.8f, 0, 0});
+    SceneObject* right = SceneObject::Create("Right");
+    right->GetTransform().SetPosition({0.8f, 0, 0});
+    SceneObject* ropeObject = SceneObject::Create("Rope");
+    Rope* rope = ropeObject->AddComponent<Rope>();
+    rope->InitialLength = 2.6f;
+    rope->CollideLayers.value = c.mask;
+    for (auto [target, end] : {std::pair{left, RopeEnd::First}, std::pair{right, RopeEnd::Last}}) {
+      RopeAttachment* a = ropeObject->AddComponent<RopeAttachment>();
+      a->Target = &target->GetTransform();
+      a->End = end;
+    }
+    for (int frame = 0; frame < 150; ++frame) engine.Frame(kFrame);
+    std::vector<glm::vec3> path;
+    rope->WorldPath(path);
+    float lowest = 0.0f;
+    for (const glm::vec3& p : path)
+      if (std::abs(p.x) < 0.4f) lowest = std::min(lowest, p.y);
+    if (c.staysAbove) EXPECT_GT(lowest, -0.5f + rope->Radius - 0.01f) << "the rope lies on the box";
+    else EXPECT_LT(lowest, -0.6f) << "the rope hangs through the box";
+  }
+}
+
 TEST(RopeComponents, DisabledAttachmentLetsTheEndFall) {
   Engine engine;
   engine.Scenes().CreateScene("t");
@@ -274,7 +315,8 @@ TEST_F(RopeScenes, SceneFilesAuthorRopesCursorsAndAttachments) {
       {"id": "anchor", "name": "Anchor"},
       {"id": "head", "name": "Head", "position": [0, -2.5, 0]},
       {"name": "Rope", "components": [
-        {"kind": "Rope", "InitialLength": 2.5, "Resolution": 0.25, "Iterations": 3},
+        {"kind": "Rope", "InitialLength": 2.5, "Resolution": 0.25, "Iterations": 3,
+         "CollideLayers": ["Ground", "Default"], "Radius": 0.05, "Friction": 0.2},
         {"kind": "RopeAttachment", "Target": {"$ref": "anchor"}, "End": "First"},
         {"kind": "RopeAttachment", "Target": {"$ref": "head"}, "End": "Last", "Type": "Kinematic"}],
        "children": [{"name": "Cursor", "components": [{"kind": "RopeCursor", "CursorMu": 0.0}]}]}
@@ -287,6 +329,9 @@ TEST_F(RopeScenes, SceneFilesAuthorRopesCursorsAndAttachments) {
   ASSERT_NE(rope, nullptr);
   ASSERT_NE(cursor, nullptr);
   EXPECT_EQ(rope->Iterations, 3);
+  EXPECT_EQ(rope->CollideLayers.value, (1u << Layers::NameToLayer("Ground")) | 1u);
+  EXPECT_EQ(rope->Radius, 0.05f);
+  EXPECT_EQ(rope->Friction, 0.2f);
   EXPECT_EQ(rope->GetSceneObject().GetComponents<RopeAttachment>()[1]->End, RopeEnd::Last);
   engine.Frame(kFrame);
   EXPECT_EQ(rope->Solver().ActiveParticleCount(), 11);
