@@ -1,6 +1,7 @@
-// A whole level frame: the heaviest level (two characters, four winches and their ropes) played
-// headless through its solution, timed frame by frame from the tap on the start overlay to the
-// win. Each iteration loads the level afresh (not timed) and plays it through.
+// A whole level frame: the heaviest levels (two characters or four winches and their ropes) played
+// headless through their solutions, from the tap on the start overlay to the last step. Each
+// iteration loads the level afresh (not timed) and plays it through; per_frame is the time of one
+// game frame.
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Engine.h"
 #include "tools/LevelSession.h"
+#include "tools/SolutionPlayer.h"
 #include "tools/SolutionScript.h"
 
 namespace {
@@ -35,10 +38,15 @@ void LevelFrame(benchmark::State& state, int level, const char* scene) {
       state.SkipWithError(error.c_str());
       return;
     }
-    tools::SessionResult r;
+    // The game's frames only: the solution's pointer input, nothing the tools watch.
+    tools::SolutionPlayer player(script->steps);
+    engine::Engine& game = session.Engine();
     state.ResumeTiming();
-    session.PlaySteps(r);
-    frames += r.frames;
+    while (!player.Done()) {
+      player.Tick(game, o.dt);
+      game.Frame(o.dt);
+      ++frames;
+    }
   }
   // Seconds of wall time per frame played.
   state.counters["per_frame"] =
