@@ -6,4 +6,9 @@ namespace app {
 
 void InstallBridges();
 
+// The game steps its physics and ropes once per drawn frame at its 60 frames a second: a rope
+// reeled in frame by frame then moves as far in every frame, with no frames left without a step
+// followed by catch-up steps.
+inline constexpr float kGameFixedDeltaTime = 1.0f / 60.0f;
+
 }  // namespace app

@@ -123,6 +123,7 @@ int Run(const AppOptions& o) {
   config.headless = o.headless;
   config.seed = o.seed;
   config.screenSize = {o.width, o.height};
+  config.fixedDeltaTime = kGameFixedDeltaTime;
   engine::Engine e(config);
   RegisterAllKinds();
   InstallBridges();

@@ -69,6 +69,7 @@ bool LevelSession::Load(std::string& error) {
   config.dataDir = _options.dataDir;
   config.headless = true;
   config.screenSize = {_options.width, _options.height};
+  config.fixedDeltaTime = app::kGameFixedDeltaTime;
   _engine = std::make_unique<engine::Engine>(config);
   app::RegisterAllKinds();
   engine::data::ComponentRegistry::Instance().Add<FinishProbe, game::framework::InjectedMono>("tools.FinishProbe");

@@ -18,6 +18,7 @@ thread_local Engine* gCurrent = nullptr;
 Engine::Engine(EngineConfig config) : _config(std::move(config)), _screen(_config.screenSize), _random(_config.seed) {
   _previous = gCurrent;
   gCurrent = this;
+  if (_config.fixedDeltaTime > 0.0f && std::isfinite(_config.fixedDeltaTime)) _time.fixedDeltaTime = _config.fixedDeltaTime;
   _settings.Open(_config.dataDir.empty() ? std::string() : _config.dataDir + "/settings.db");
 }
 

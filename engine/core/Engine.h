@@ -35,6 +35,7 @@ struct EngineConfig {
   bool headless = true;
   uint64_t seed = 1;
   glm::ivec2 screenSize{540, 960};
+  float fixedDeltaTime = Time::kFixedDeltaTime;  // seconds of one physics and rope step
 };
 
 enum class Phase { FixedStep, AfterTasks, AfterLateUpdate, Render };
