@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
   bool motionLimits = true;
   cli.add_flag("!--no-motion-limits", motionLimits,
                "Report the jump, depth, fling and settle figures without failing a level on them");
+  std::vector<std::string> relaxed;
+  cli.add_option("--relax", relaxed,
+                 "Report these motion figures without failing a level on them: jump, depth, fling, settle")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"jump", "depth", "fling", "settle"}));
   cli.add_flag("--in-process", inProcess, "Play every session in this process (for debugging)");
   cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
@@ -77,6 +85,14 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   engine::Log::SetStderrEnabled(false);
+  tools::MotionLimits limits;
+  constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+  for (const std::string& r : relaxed) {
+    if (r == "jump") limits.jump = kNoLimit;
+    if (r == "depth") limits.depth = kNoLimit;
+    if (r == "fling") limits.tearSpeed = kNoLimit;
+    if (r == "settle") limits.settleSeconds = kNoLimit;
+  }
   std::string error;
   auto scenes = SceneList(buildList, error);
   if (scenes.empty()) {
@@ -119,7 +135,7 @@ int main(int argc, char** argv) {
     for (auto& w : r.headsInMove) notes += "head of \"" + w + "\" still dragged after the last step; ";
     for (auto& e : r.errors) notes += e + "; ";
     if (ok) notes = "success screen, +22, complete report";
-    const std::string motion = motionLimits ? tools::MotionFailures(r.motion) : std::string();
+    const std::string motion = motionLimits ? tools::MotionFailures(r.motion, limits) : std::string();
     if (!motion.empty()) {
       ok = false;
       notes += "; " + motion;
@@ -144,7 +160,7 @@ int main(int argc, char** argv) {
       std::string trapNotes = trapOk ? "limb torn, fail screen"
                                      : std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") +
                                            (lr.failShown ? "" : ", no fail screen");
-      const std::string trapMotion = motionLimits ? tools::MotionFailures(lr.motion) : std::string();
+      const std::string trapMotion = motionLimits ? tools::MotionFailures(lr.motion, limits) : std::string();
       if (!trapMotion.empty()) {
         trapOk = false;
         trapNotes += "; " + trapMotion;

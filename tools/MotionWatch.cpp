@@ -72,7 +72,7 @@ std::string MotionFailures(const MotionFigures& f, const MotionLimits& limits) {
     notes += "rope " + f.depthWhat + " " + Fixed(f.maxDepth, 3) + " deep in frame " + std::to_string(f.depthFrame) + "; ";
   if (f.torn && f.tearSpeed > limits.tearSpeed)
     notes += f.tearWhat + " flung at " + Fixed(f.tearSpeed, 1) + "/s by the tear; ";
-  if (f.torn && (!f.settled || f.settleSeconds > limits.settleSeconds))
+  if (f.torn && std::isfinite(limits.settleSeconds) && (!f.settled || f.settleSeconds > limits.settleSeconds))
     notes += "ragdoll " + std::string(f.settled ? "settled after " : "still moving after ") +
              Fixed(f.settled ? f.settleSeconds : f.watchedAfterTear, 1) + " s; ";
   return notes;

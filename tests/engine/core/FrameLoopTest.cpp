@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -146,6 +147,37 @@ TEST(FrameLoop, TimeScaleScalesFrameAndFixedSteps) {
   EXPECT_NEAR(engine.GetTime().unscaledTime, 0.4, 1e-6);
   EXPECT_EQ(fixedSteps, 10);
   EXPECT_EQ(engine.GetTime().frameCount, 10u);
+}
+
+// A game stepping at its frame rate gets exactly one step in every frame, never a frame without
+// one followed by a catch-up; an unusable step length keeps the engine's own.
+TEST(FrameLoop, FixedStepFromConfigRunsOncePerMatchingFrame) {
+  struct Case {
+    float configured;
+    float expectedStep;
+  };
+  const Case cases[] = {
+      {1.0f / 60.0f, 1.0f / 60.0f},
+      {0.0f, Time::kFixedDeltaTime},
+      {-0.01f, Time::kFixedDeltaTime},
+      {std::numeric_limits<float>::quiet_NaN(), Time::kFixedDeltaTime},
+  };
+  for (const Case& c : cases) {
+    EngineConfig config;
+    config.fixedDeltaTime = c.configured;
+    Engine engine(config);
+    engine.Scenes().CreateScene("t");
+    EXPECT_EQ(engine.GetTime().fixedDeltaTime, c.expectedStep) << c.configured;
+    int stepsThisFrame = 0;
+    engine.AddSystem(Phase::FixedStep, 0, "count", [&] { ++stepsThisFrame; });
+    if (c.expectedStep != 1.0f / 60.0f) continue;
+    for (int frame = 0; frame < 600; ++frame) {
+      stepsThisFrame = 0;
+      engine.Frame(1.0f / 60.0f);
+      ASSERT_EQ(stepsThisFrame, 1) << "frame " << frame;
+    }
+    EXPECT_NEAR(engine.GetTime().fixedTime, 10.0, 1e-3);
+  }
 }
 
 namespace {
