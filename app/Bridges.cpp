@@ -2,12 +2,19 @@
 
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/Physics.h"
 #include "engine/core/Scene.h"
 #include "engine/render/ParticleRenderer.h"
 #include "engine/render/RopeRenderer.h"
 #include "engine/rope/Rope.h"
 
 namespace app {
+
+void InstallLayerCollisions() {
+  engine::physics::Physics::IgnoreLayerCollision(engine::Layers::NameToLayer("RopeHead"),
+                                                 engine::Layers::NameToLayer("Character"), true);
+}
 
 void InstallBridges() {
   engine::render::RopeRenderer::SetDefaultSource([](engine::SceneObject& o, std::vector<glm::vec3>& points) {

@@ -127,6 +127,7 @@ int Run(const AppOptions& o) {
   engine::Engine e(config);
   RegisterAllKinds();
   InstallBridges();
+  InstallLayerCollisions();
 
   std::string buildList = o.buildList.empty() ? (engine::data::Assets::Root() / "build.json").string() : o.buildList;
   if (!o.buildList.empty()) engine::data::Assets::SetRoot(std::filesystem::path(buildList).parent_path());

@@ -74,6 +74,7 @@ bool LevelSession::Load(std::string& error) {
   app::RegisterAllKinds();
   engine::data::ComponentRegistry::Instance().Add<FinishProbe, game::framework::InjectedMono>("tools.FinishProbe");
   app::InstallBridges();
+  app::InstallLayerCollisions();
   engine::data::Assets::SetRoot(std::filesystem::path(_options.buildList).parent_path());
   if (!_engine->Scenes().LoadBuildList(_options.buildList, error)) return false;
   engine::data::InstallSceneLoader();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -99,6 +100,7 @@ void MotionWatch::Gather(engine::Scene& scene) {
 void MotionWatch::Jump(Tracked& t, const glm::vec3& now, long long frame, const std::string& what) {
   if (t.seen) {
     const float d = glm::distance(now, t.last);
+    if (std::getenv("MW_JUMP") && d > 0.15f) std::fprintf(stderr, "frame %lld %s moved %.3f from (%.2f %.2f %.2f) to (%.2f %.2f %.2f)\n", frame, what.c_str(), d, t.last.x, t.last.y, t.last.z, now.x, now.y, now.z);
     if (d > _figures.maxJump) {
       _figures.maxJump = d;
       _figures.jumpWhat = what;
