@@ -63,11 +63,14 @@ class Window {
   std::string VideoDriver() const;
 
   bool showFrameRate = false;
+  // Samples per pixel of the frame buffer (0: no multisampling).
+  int Samples() const { return _samples; }
 
  private:
   void HandleEvent(const void* sdlEvent);
   glm::vec2 ToScreen(float windowX, float windowY) const;
   void UpdateScreenSize();
+  void SetFront(bool visible, bool focused);
 
   Engine* _engine = nullptr;
   void* _window = nullptr;   // SDL_Window*
@@ -79,6 +82,8 @@ class Window {
   uint64_t _lastCounter = 0;
   uint64_t _frameStart = 0;
   int _swapInterval = -2;
+  int _samples = 0;
+  bool _visible = true, _focused = true;
 };
 
 }  // namespace engine::render

@@ -10,6 +10,8 @@
 #include "game/level/Cursor.h"
 #include "game/level/CursorHandler.h"
 #include "game/level/GameUi.h"
+#include "game/level/KeepClear.h"
+#include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
 #include "game/level/PlayWinParticles.h"
 #include "game/level/TutorialPoints.h"
@@ -32,6 +34,8 @@ void RegisterKinds() {
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");
   registry.Add<Cursor>("Cursor");
   registry.Add<CursorHandler>("CursorHandler");
+  registry.Add<KeepClear>("KeepClear");
+  registry.Add<LevelFraming>("LevelFraming");
 }
 
 }  // namespace game::level

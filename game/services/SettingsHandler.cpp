@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
+#include "game/framework/GamePause.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/services/PointerOverUi.h"
@@ -24,6 +25,7 @@ void SettingsHandler::Describe(engine::data::Kind<SettingsHandler>& k) {
   k.Field("_hapticOff", &SettingsHandler::_hapticOff);
   k.Field("_openButton", &SettingsHandler::_openButton);
   k.Field("_privacyButton", &SettingsHandler::_privacyButton);
+  k.Field("_closeButton", &SettingsHandler::_closeButton);
   framework::Injection{k};
 }
 
@@ -41,6 +43,7 @@ void SettingsHandler::WireButtons() {
   };
   hook(_openButton.Get(), &SettingsHandler::OpenView);
   hook(_privacyButton.Get(), &SettingsHandler::OpenPrivacyPolicy);
+  hook(_closeButton.Get(), &SettingsHandler::CloseView);
   if (engine::SceneObject* on = _hapticOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableHaptic);
   if (engine::SceneObject* off = _hapticOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableHaptic);
 }
@@ -59,13 +62,24 @@ void SettingsHandler::OnSyncStart() {
   SignalBus->Sub<&SettingsHandler::OnFinishLevel>(this);
 }
 
-void SettingsHandler::OnStart(const framework::OnStartLevel&) { SetActive(_root, true); }
+void SettingsHandler::OnStart(const framework::OnStartLevel&) {
+  SetActive(_root, true);
+  _inPlay = true;
+}
 
-void SettingsHandler::OnFinishLevel(const framework::FinishSignal&) { SetActive(_root, false); }
+void SettingsHandler::OnFinishLevel(const framework::FinishSignal&) {
+  SetActive(_root, false);
+  _inPlay = false;
+}
+
+void SettingsHandler::Pause(bool on) {
+  if (framework::GamePause* pause = framework::GamePause::Of(*this)) pause->Set(framework::GamePause::Settings, on);
+}
 
 void SettingsHandler::CloseView() {
   SetActive(_view, false);
   _isOpen = false;
+  Pause(false);
 }
 
 void SettingsHandler::OpenView() {
@@ -75,6 +89,7 @@ void SettingsHandler::OpenView() {
   }
   SetActive(_view, true);
   _isOpen = true;
+  Pause(true);
 }
 
 void SettingsHandler::UpdateView() {
@@ -94,6 +109,13 @@ void SettingsHandler::OnDisableHaptic() {
 }
 
 void SettingsHandler::OpenPrivacyPolicy() { engine::platform::Platform::Browser().OpenUrl(_url); }
+
+void SettingsHandler::Update() {
+  const engine::Input& input = engine::Input::Get();
+  if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::AndroidBack)) return;
+  // The back key opens the panel only during play; an open panel it always closes.
+  if (_inPlay || _isOpen) OpenView();
+}
 
 void SettingsHandler::LateUpdate() {
   if (!_isOpen || !engine::Input::Get().GetMouseButtonUp(0)) return;

@@ -6,7 +6,11 @@
 // play (from the tap to start until the level ends).
 //
 // Wiring in the scene: the `_hapticOn` control calls OnEnableHaptic, the `_hapticOff` control
-// OnDisableHaptic, the settings button OpenView, the link OpenPrivacyPolicy.
+// OnDisableHaptic, the settings button OpenView, the link OpenPrivacyPolicy, the panel's close
+// button CloseView.
+//
+// The open panel pauses the level (GamePause): its time stands still until the panel closes.
+// During play, Escape and the Android back key open and close the panel.
 
 #include <string>
 
@@ -40,6 +44,7 @@ class SettingsHandler : public framework::InjectedMono {
   static void Describe(engine::data::Kind<SettingsHandler>& k);
 
  protected:
+  void Update() override;
   void LateUpdate() override;
 
  private:
@@ -55,8 +60,11 @@ class SettingsHandler : public framework::InjectedMono {
   // the haptics controls' own buttons are found on `_hapticOn` and `_hapticOff`.
   engine::Ref<engine::ui::Button> _openButton;
   engine::Ref<engine::ui::Button> _privacyButton;
+  engine::Ref<engine::ui::Button> _closeButton;
   void WireButtons();
+  void Pause(bool on);
   bool _isOpen = false;
+  bool _inPlay = false;  // from the level's start to its finish
 };
 
 }  // namespace game::services
