@@ -10,6 +10,7 @@ their pictures, then `level_check`.
     python3 tools/levels/make_levels.py
 """
 import json
+import math
 import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -38,7 +39,7 @@ LEVELS = [
     },
     {  # 3: an arm and a leg
         "title": "Kick", "characters": [0.0],
-        "winches": {"Up": (-1.09, 3.00), "Side": (1.79, -0.45), "Far": (-1.79, -0.45)},
+        "winches": {"Up": (-1.09, 3.00), "Side": (1.79, -0.90), "Far": (-1.79, -0.40)},
         "solution": [("Up", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
     },
     {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
@@ -54,40 +55,40 @@ LEVELS = [
     },
     {  # 6: legs apart, a decoy above
         "title": "Split", "characters": [0.0],
-        "winches": {"Low left": (-1.79, -0.45), "Low right": (1.79, -0.45), "Top": (0.00, 3.20)},
+        "winches": {"Low left": (-1.79, -1.00), "Low right": (1.79, -1.00), "Top": (0.00, 3.20)},
         "solution": [("Low left", 0, "RightLeg", 2.5), ("Low right", 0, "LeftLeg", 2.5)],
     },
     {  # 7: a trap with three ropes
         "title": "Stretch", "characters": [0.0],
-        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.45)},
+        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
         "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
     {  # 8: two characters, three ropes
         "title": "Dance", "characters": [-0.85, 0.85], "camera": -11.0,
-        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80), "C": (2.18, -0.45)},
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80), "C": (2.18, -1.00)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
     },
     {  # 9: all four limbs
         "title": "Star", "characters": [0.0],
-        "winches": {"UL": (-1.17, 3.00), "UR": (1.17, 3.00), "DL": (-1.79, -0.45), "DR": (1.79, -0.45)},
+        "winches": {"UL": (-1.17, 3.00), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UL", 0, "RightArm", 2.5), ("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5),
                      ("DR", 0, "LeftLeg", 2.5)],
     },
     {  # 10: a trap beside a raised leg
         "title": "Hop", "characters": [0.0],
-        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.45)},
+        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
     {  # 11: two characters, four winches, one of them a decoy
         "title": "Mirror", "characters": [-1.0, 1.0], "camera": -12.0,
-        "winches": {"A": (-2.30, 2.80), "B": (2.30, 2.80), "C": (-2.50, -0.45), "D": (2.50, -0.45)},
+        "winches": {"A": (-2.30, 2.80), "B": (2.30, 2.80), "C": (-2.50, -1.00), "D": (2.50, -1.00)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("D", 1, "LeftLeg", 2.5)],
     },
     {  # 12: three ropes and a trap
         "title": "Finale", "characters": [0.0],
-        "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -0.45), "DR": (1.79, -0.45)},
+        "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
@@ -96,22 +97,26 @@ LEVELS = [
 
 GROUND = -1.7       # the top of the ground
 HEAD_DROP = 1.2     # how far below its winch a rope head rests
-MIN_DROP = 0.7      # the least drop that keeps the head clear of its winch's box
+ROPE_REST = 0.75    # from the anchor (0.45 below the winch) to the resting head
 CUFF_DEPTH = 0.45   # the cuff hangs this far below the head's centre
 CLEARANCE = 0.1     # between the cuff and the ground
+BESIDE = 0.72       # a head level with its winch's box rests this far to the side of it
 
 
 def winch_rig(name, p):
-    """A winch at p; a low winch hangs its head shorter, so the cuff rests above the ground."""
-    drop = min(HEAD_DROP, p[1] - GROUND - CUFF_DEPTH - CLEARANCE)
-    if drop < MIN_DROP:
-        raise SystemExit("winch %s at y=%.2f is too low for its rope head (lowest y=%.2f)"
-                         % (name, p[1], GROUND + CUFF_DEPTH + CLEARANCE + MIN_DROP))
+    """A winch at p. A low winch rests its head higher, so the cuff stays above the ground, and
+    to the side (outwards, clear of the middle) where it would meet the box; the rope from the anchor to
+    the head keeps its rest length, which its strain is measured against."""
     rig = {"template": "WinchRig", "name": "%s Winch" % name, "position": [p[0], p[1], 0]}
-    if drop < HEAD_DROP:
-        # The rope from the anchor (0.45 below the winch) to the head, at the template's slack.
-        rig["set"] = {"Head:Transform": {"position": [0, -round(drop, 3), 0]},
-                      "Rope:Rope": {"InitialLength": round(max(0.1, (drop - 0.45) * 0.8), 3)}}
+    head_y = max(p[1] - HEAD_DROP, GROUND + CUFF_DEPTH + CLEARANCE)
+    dy = head_y - p[1]
+    if dy <= -HEAD_DROP:
+        return rig
+    dx = math.sqrt(max(0.0, ROPE_REST ** 2 - (dy + 0.45) ** 2))
+    if head_y + 0.25 > p[1] - 0.4 - 0.05:
+        dx = max(dx, BESIDE)
+    dx = dx if p[0] > 0 else -dx
+    rig["set"] = {"Head:Transform": {"position": [round(dx, 3), round(dy, 3), 0]}}
     return rig
 
 
