@@ -103,8 +103,9 @@ class ScreensInput : public ::testing::Test {
       camera.GetTransform().SetPosition(camera.GetTransform().Position() + glm::vec3(d, 0.0f));
     }
   }
-  // A press at `from`, a drag onto `to`, a hold there, a release there.
-  void PressDragHold(glm::vec2 from, glm::vec2 to) {
+  // A press at `from`, a drag onto `to`, a hold there, a release there. Returns the game time
+  // the hold ended at.
+  double PressDragHold(glm::vec2 from, glm::vec2 to) {
     E().GetInput().QueuePress(from);
     Frames(1);
     for (int i = 1; i <= 20; ++i) {
@@ -112,8 +113,10 @@ class ScreensInput : public ::testing::Test {
       Frames(1);
     }
     Frames(40);
+    const double held = E().GetTime().time;
     E().GetInput().QueueRelease(to);
     Frames(40);
+    return held;
   }
 
   std::unique_ptr<tools::LevelSession> _session;
@@ -131,7 +134,10 @@ TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
                  Case{"Success/View/Card", false, true}}) {
     SCOPED_TRACE(c.element);
     Open(5);
-    if (c.openSettings) ASSERT_TRUE(_session->TapButton("Settings/Open"));
+    if (c.openSettings) {
+      ASSERT_TRUE(_session->TapButton("Settings/Open"));
+      Frames(2);
+    }
     if (c.finished) {
       game::framework::MonoDI::Instance()->Bus().Fire(game::framework::FinishSignal{true, 22, true});
       Frames(150);
@@ -144,10 +150,11 @@ TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
     const glm::vec2 limb = ScreenOf(S().FindAll<game::character::AttachPoint>().front()->Position());
     const auto before = Winches();
     const double time = E().GetTime().time;
-    PressDragHold(press, limb);
+    const double held = PressDragHold(press, limb);
     EXPECT_EQ(Winches(), before);
-    // Under the panel and the finish screen the level's time stands still.
-    if (c.openSettings || c.finished) EXPECT_EQ(E().GetTime().time, time);
+    // Under the panel and the finish screen the level's time stands still (a release off the
+    // panel closes it).
+    if (c.openSettings || c.finished) EXPECT_EQ(held, time);
     EXPECT_EQ(S().BuildIndex(), 5) << "no button was clicked by a drag off it";
   }
 }
@@ -165,6 +172,7 @@ TEST_F(ScreensInput, EscapePausesTheLevelUnderTheSettingsPanelAndItsCloseButtonR
   EXPECT_EQ(E().GetTime().time, time);
   EXPECT_EQ(Winches(), before);
   ASSERT_TRUE(_session->TapButton("Settings/Panel/Card/Close"));
+  Frames(2);
   EXPECT_FALSE(settings->IsOpen());
   Frames(30);
   EXPECT_GT(E().GetTime().time, time + 0.4);
@@ -178,20 +186,18 @@ TEST_F(ScreensInput, LosingFocusDuringAHoldStopsThePullAndNothingRunsWhileAway) 
   std::string error;
   auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level01.json"), error);
   ASSERT_TRUE(script) << error;
-  // The drag of the solution, without its tap to start and its hold.
-  std::vector<tools::SolutionStep> drags;
-  for (const auto& s : script->steps)
-    if (s.kind == tools::SolutionStep::Kind::Drag) drags.push_back(s);
-  tools::SolutionPlayer player(drags);
-  while (!player.Done()) {
+  // The solution, without its tap to start, played up to 20 frames into the hold.
+  std::vector<tools::SolutionStep> steps;
+  for (const auto& step : script->steps)
+    if (step.kind != tools::SolutionStep::Kind::Tap) steps.push_back(step);
+  tools::SolutionPlayer player(steps);
+  KatushkaHandler* winch = Winch("Right Winch");
+  int pulling = 0;
+  for (int frame = 0; frame < 1200 && pulling < 20 && !player.Done(); ++frame) {
     player.Tick(E(), 1.0f / 60.0f);
     Frames(1);
+    if (winch->State == KatushkaState::Pull) ++pulling;
   }
-  Frames(60);
-  KatushkaHandler* winch = Winch("Right Winch");
-  ASSERT_EQ(winch->State, KatushkaState::Attached);
-  E().GetInput().QueuePress(ScreenOf(winch->GetSceneObject().GetTransform().Position()));
-  Frames(20);
   ASSERT_EQ(winch->State, KatushkaState::Pull);
   E().GetInput().QueueFocus(false);
   Frames(1);
