@@ -88,7 +88,8 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
   _lastCounter = SDL_GetPerformanceCounter();
   _frameStart = _lastCounter;
   Log::Info("window " + std::to_string(DrawableSize().x) + "x" + std::to_string(DrawableSize().y) + " (" + VideoDriver() +
-            ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")");
+            ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+            (_samples > 0 ? std::to_string(_samples) + "x multisampling" : std::string("no multisampling")) + ")");
   return true;
 }
 

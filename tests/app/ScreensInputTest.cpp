@@ -131,7 +131,7 @@ TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
   };
   for (Case c : {Case{"Settings/Panel", true, false}, Case{"Settings/Panel/Card/Privacy", true, false},
                  Case{"Settings/Open", false, false}, Case{"GameScreen/View/Replay", false, false},
-                 Case{"Success/View/Card", false, true}}) {
+                 Case{"Success/View/Card", false, true}, Case{"Fail/View/Card", false, true}}) {
     SCOPED_TRACE(c.element);
     Open(5);
     if (c.openSettings) {
@@ -139,7 +139,8 @@ TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
       Frames(2);
     }
     if (c.finished) {
-      game::framework::MonoDI::Instance()->Bus().Fire(game::framework::FinishSignal{true, 22, true});
+      const bool win = std::string(c.element).starts_with("Success");
+      game::framework::MonoDI::Instance()->Bus().Fire(game::framework::FinishSignal{win, win ? 22 : 0, win});
       Frames(150);
     }
     Frames(2);
