@@ -157,7 +157,7 @@ void Window::HandleEvent(const void* sdlEvent) {
         case SDL_WINDOWEVENT_MINIMIZED: SetFront(false, _focused); break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_EXPOSED: SetFront(true, _focused); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: SetFront(true, _focused); break;
         default: break;
       }
       break;
