@@ -9,6 +9,7 @@
 #include "game/framework/SingleMono.h"
 #include "game/framework/State.h"
 #include "game/framework/StateMachine.h"
+#include "game/framework/TimeServiceMono.h"
 #include "game/framework/WaitSystem.h"
 #if RP_FRAMEWORK_HAS_VIEW
 #include "game/framework/CameraHandler.h"
@@ -26,6 +27,7 @@ void RegisterKinds() {
   registry.Add<GamePause>("GamePause");
   registry.Add<State>("State");
   registry.Add<StateMachine>("StateMachine");
+  registry.Add<TimeServiceMono>("TimeServiceMono");
 #if RP_FRAMEWORK_HAS_VIEW
   registry.Add<CameraHandler, SingleMono>("CameraHandler");
   registry.Add<InjectCameraInCanvas, InjectedMono>("InjectCameraInCanvas");

@@ -135,7 +135,7 @@ TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
     SCOPED_TRACE(c.element);
     Open(5);
     if (c.openSettings) {
-      ASSERT_TRUE(_session->TapButton("Settings/Open"));
+      ASSERT_TRUE(_session->TapButton(_result, "Settings/Open"));
       Frames(2);
     }
     if (c.finished) {
@@ -172,7 +172,7 @@ TEST_F(ScreensInput, EscapePausesTheLevelUnderTheSettingsPanelAndItsCloseButtonR
   Frames(90);
   EXPECT_EQ(E().GetTime().time, time);
   EXPECT_EQ(Winches(), before);
-  ASSERT_TRUE(_session->TapButton("Settings/Panel/Card/Close"));
+  ASSERT_TRUE(_session->TapButton(_result, "Settings/Panel/Card/Close"));
   Frames(2);
   EXPECT_FALSE(settings->IsOpen());
   Frames(30);
