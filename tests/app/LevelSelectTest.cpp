@@ -71,7 +71,7 @@ TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
   ASSERT_EQ(Active().BuildIndex(), 6);
   ASSERT_TRUE(Shown("GameScreens/StartMenu/Overlay"));
 
-  ASSERT_TRUE(session->TapButton("Overlay/Levels"));
+  ASSERT_TRUE(session->TapButton(result, "Overlay/Levels"));
   session->Frames(result, 2);
   ASSERT_TRUE(Shown("GameScreens/LevelSelect/View"));
   EXPECT_TRUE(Shown("GameScreens/StartMenu")) << "the tap on the button did not start the level";
@@ -92,14 +92,14 @@ TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
   }
   EXPECT_EQ(Active().Find(grid + "Level7"), nullptr) << "levels not reached have no card";
 
-  ASSERT_TRUE(session->TapButton("LevelSelect/View/Back"));
+  ASSERT_TRUE(session->TapButton(result, "LevelSelect/View/Back"));
   session->Frames(result, 2);
   EXPECT_FALSE(Shown("GameScreens/LevelSelect/View"));
   EXPECT_TRUE(Shown("GameScreens/StartMenu/Overlay")) << "going back leaves the level waiting for its tap";
 
-  ASSERT_TRUE(session->TapButton("Overlay/Levels"));
+  ASSERT_TRUE(session->TapButton(result, "Overlay/Levels"));
   session->Frames(result, 2);
-  ASSERT_TRUE(session->TapButton(grid + "Level3"));
+  ASSERT_TRUE(session->TapButton(result, grid + "Level3"));
   session->Frames(result, 4);
   EXPECT_EQ(Active().BuildIndex(), 3);
   EXPECT_TRUE(Shown("GameScreens/StartMenu/Overlay")) << "the replayed level opens on its own start overlay";

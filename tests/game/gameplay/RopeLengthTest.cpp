@@ -14,9 +14,9 @@ class RopeLength : public RopeLevelFixture {
   float Dt() { return engine::Time::Get().deltaTime; }
   // Drags the left head out to the right of the character and holds it there, so its rope is
   // long (current length well above 1) and being followed.
-  void HoldHeadOut() {
+  void HoldHeadOut(glm::vec3 at = {1.5f, 0.5f, 0.0f}) {
     left.head->StartMove();
-    left.head->GetTransform().SetPosition({1.5f, 0.5f, 0.0f});
+    left.head->GetTransform().SetPosition(at);
     Frames(90);
     ASSERT_GT(Rope(left).CurrentLength(), 1.5f);
   }
@@ -57,6 +57,17 @@ TEST_F(RopeLength, FollowingTheHeadPaysOutShortensOrKeepsTheLength) {
     *general = GeneralConfigs{};
     Frames(30);
   }
+}
+
+TEST_F(RopeLength, AFollowedHeadIsKinematicAndAReelingOneFallsOnItsRope) {
+  Build();
+  HoldHeadOut({-4.5f, 0.5f, 0.0f});  // out of every limb's reach
+  EXPECT_TRUE(left.head->Rigidbody->IsKinematic()) << "the dragged head goes where the pointer puts it";
+  left.head->EndMove();  // released out of reach
+  ASSERT_EQ(left.State(), KatushkaState::Reset);
+  EXPECT_FALSE(left.head->Rigidbody->IsKinematic()) << "the released head falls and hangs on its rope";
+  ASSERT_TRUE(FramesUntil([&] { return left.State() == KatushkaState::Wait; }, 900)) << "never reeled home";
+  EXPECT_TRUE(left.head->Rigidbody->IsKinematic()) << "at home the head rests kinematic again";
 }
 
 TEST_F(RopeLength, ARopeOfLengthOneOrLessNeverPaysOut) {
