@@ -58,7 +58,7 @@ class ScreensInput : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(_session->Load(error)) << error;
     Frames(3);
-    Tap({270, 150});  // the start overlay
+    Tap({270, 384});  // the start overlay, clear of its buttons
     Frames(30);
   }
   ~ScreensInput() override { _session.reset(); }
