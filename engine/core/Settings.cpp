@@ -117,6 +117,7 @@ Settings::OpenOutcome Settings::OpenFile(bool loadValues, std::string& error) {
   if (rc != SQLITE_OK) return fail(rc, false);
   sqlite3_extended_result_codes(_db, 1);
   sqlite3_busy_timeout(_db, 2000);
+  sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // A file the system only lets us read is opened read-only without an error.
   if (sqlite3_db_readonly(_db, "main") == 1) return fail(SQLITE_READONLY, false);
   std::string why;
@@ -176,7 +177,8 @@ Settings::OpenOutcome Settings::OpenFile(bool loadValues, std::string& error) {
     return fail(code, IsDamage(code));
   }
   if (loadValues && !hasTable) _values.clear();
-  rc = ExecCode(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why);
+  // Checkpoints run between scenes (BetweenScenes), never inside a write of the game.
+  rc = ExecCode(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;", why);
   if (rc == SQLITE_OK)
     rc = ExecCode(_db, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)", why);
   if (rc != SQLITE_OK) {
@@ -198,6 +200,11 @@ Settings::OpenOutcome Settings::OpenFile(bool loadValues, std::string& error) {
       return fail(rc, true);  // a table of another shape
     }
   }
+  // The journal is kept between runs and only folded into the file between scenes: a journal
+  // that starts over syncs the disk on its first write, which must not be a write of the game.
+  std::error_code ec;
+  auto journal = _path.empty() ? 0 : fs::file_size(_path + "-wal", ec);
+  _commitsSinceCheckpoint = ec ? 0 : static_cast<int>(journal / 4096);
   return OpenOutcome::Ok;
 }
 
@@ -393,7 +400,24 @@ bool Settings::Commit(std::string& error) {
   return true;
 }
 
+int Settings::FreshJournal() {
+  // Everything goes into the main file and the journal starts over. Its first frame after a
+  // restart is synced to disk; writing one here keeps that sync out of the next SetInt.
+  int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  std::string why;
+  if (rc == SQLITE_OK) rc = ExecCode(_db, "PRAGMA user_version = 1", why);
+  if (rc == SQLITE_OK) _commitsSinceCheckpoint = 0;
+  return rc;
+}
+
+void Settings::BetweenScenes() {
+  Flush();
+  if (_db && _pending.empty() && _commitsSinceCheckpoint >= kCheckpointBetweenScenes) FreshJournal();
+}
+
 void Settings::AfterCommit() {
+  // A game that never changes scene still keeps its journal bounded.
+  if (++_commitsSinceCheckpoint >= kCheckpointAnyway) FreshJournal();
   if (!_problem.empty()) {
     Log::Info("Progress is saved again in " + _path);
     _problem.clear();

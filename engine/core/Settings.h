@@ -58,6 +58,9 @@ class Settings {
   const std::string& SaveProblem() const { return _problem; }
   // Values set or deleted in memory that the file does not hold yet.
   bool HasUnsavedValues() const { return !_pending.empty(); }
+  // The engine calls this at every scene load: it tries again to save unsaved values and, now
+  // and then, folds the journal into the file (the one write that syncs the disk).
+  void BetweenScenes();
 
   // Runs on the writing thread after every commit that reached the file: the one place where a
   // committed write is known (a mirror of the store, for instance, syncs from here).
@@ -78,6 +81,9 @@ class Settings {
   int Step(std::string_view key, std::optional<int> value);
   bool Commit(std::string& error);
   void AfterCommit();
+  int FreshJournal();
+  static constexpr int kCheckpointBetweenScenes = 200;
+  static constexpr int kCheckpointAnyway = 5000;
   void ReportProblem(const std::string& reason);
 
   sqlite3* _db = nullptr;
@@ -92,6 +98,7 @@ class Settings {
   std::map<std::string, int, std::less<>> _values;
   std::map<std::string, std::optional<int>, std::less<>> _pending;  // nullopt: deleted
   int _batchDepth = 0;
+  int _commitsSinceCheckpoint = 0;
   std::string _problem;
   std::function<void()> _afterCommit;
 };

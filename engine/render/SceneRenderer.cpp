@@ -595,8 +595,27 @@ struct SceneRenderer::Impl {
       fg->AddRectFilled(ImVec2(8, 8), ImVec2(20 + size.x, 16 + size.y), IM_COL32(0, 0, 0, 160), 6.0f);
       fg->AddText(font, 28.0f, ImVec2(14, 12), IM_COL32(120, 255, 120, 255), text);
     }
+    SaveProblemBanner(screen);
     ImGui::Render();
     RenderDrawData(ImGui::GetDrawData(), screen);
+  }
+
+  // While the settings can't reach the disk the player is told so, over everything else.
+  static void SaveProblemBanner(glm::ivec2 screen) {
+    Engine* engine = Engine::Current();
+    if (!engine || engine->GetSettings().SaveProblem().empty()) return;
+    std::string text = std::string(Settings::kProblemPrefix) + engine->GetSettings().SaveProblem();
+    float pixels = std::clamp(static_cast<float>(screen.y) * 0.024f, 16.0f, 34.0f);
+    ImFont* font = FontFor(pixels, true);
+    float margin = pixels * 0.6f;
+    float wrap = std::max(1.0f, static_cast<float>(screen.x) - 4.0f * margin);
+    ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, wrap, text.c_str());
+    ImVec2 from(margin, margin);
+    ImVec2 to(from.x + size.x + 2.0f * margin, from.y + size.y + 1.2f * margin);
+    ImDrawList* fg = ImGui::GetForegroundDrawList();
+    fg->AddRectFilled(from, to, IM_COL32(150, 20, 20, 225), margin * 0.6f);
+    fg->AddText(font, pixels, ImVec2(from.x + margin, from.y + 0.6f * margin), IM_COL32(255, 255, 255, 255),
+                text.c_str(), nullptr, wrap);
   }
 };
 

@@ -158,6 +158,10 @@ TEST(Settings, DamagedStoreIsMovedAsideNotOverwritten) {
            s.Open(f);
            for (int i = 0; i < 200; ++i) s.SetInt("key" + std::to_string(i), i);
          }
+         sqlite3* db = nullptr;  // the journal goes into the file, where the damage is made
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
          std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
          io.seekp(4096 + 100);
          std::string junk(3000, '\x5a');
