@@ -610,8 +610,10 @@ struct SceneRenderer::Impl {
     float margin = pixels * 0.6f;
     float wrap = std::max(1.0f, static_cast<float>(screen.x) - 4.0f * margin);
     ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, wrap, text.c_str());
-    ImVec2 from(margin, margin);
-    ImVec2 to(from.x + size.x + 2.0f * margin, from.y + size.y + 1.2f * margin);
+    // At the foot of the screen, clear of the level title and the in-play buttons above it.
+    float height = size.y + 1.2f * margin;
+    ImVec2 from(margin, static_cast<float>(screen.y) - margin - height);
+    ImVec2 to(from.x + size.x + 2.0f * margin, from.y + height);
     ImDrawList* fg = ImGui::GetForegroundDrawList();
     fg->AddRectFilled(from, to, IM_COL32(150, 20, 20, 225), margin * 0.6f);
     fg->AddText(font, pixels, ImVec2(from.x + margin, from.y + 0.6f * margin), IM_COL32(255, 255, 255, 255),
