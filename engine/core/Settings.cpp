@@ -79,6 +79,7 @@ void Settings::Close() {
   _pending.clear();
   _problem.clear();
   _fileDamaged = false;
+  _fileUnread = false;
 }
 
 bool Settings::LoadValues(sqlite3* db, std::string& error, int& code) {
@@ -273,6 +274,7 @@ void Settings::Open(const std::string& path) {
   _pending.clear();
   _problem.clear();
   _fileDamaged = false;
+  _fileUnread = false;
   if (!path.empty()) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
@@ -295,7 +297,7 @@ void Settings::Open(const std::string& path) {
     if (!damaged) {
       Log::Warning("Settings store " + path + " could not be read either (" + readError +
                    "); play goes on with empty settings and the file is left as it is");
-      _fileDamaged = true;  // never write over a file we could not read
+      _fileUnread = true;  // read it first once the disk answers again
       ReportProblem(error);
       return;
     }
@@ -435,7 +437,7 @@ void Settings::Flush() {
       ReportProblem("the settings file is damaged and can't be moved aside");
       return;
     }
-    OpenOutcome outcome = OpenFile(false, error);
+    OpenOutcome outcome = OpenFile(_fileUnread, error);
     if (outcome == OpenOutcome::Damaged) {
       MoveAside(error);
       if (_fileDamaged || OpenFile(false, error) != OpenOutcome::Ok) {
@@ -445,6 +447,14 @@ void Settings::Flush() {
     } else if (outcome != OpenOutcome::Ok) {
       ReportProblem(error);
       return;
+    }
+    if (_fileUnread) {
+      // What the file held is known at last; this run's changes go on top of it.
+      _fileUnread = false;
+      for (auto& [key, value] : _pending) {
+        if (value) _values[key] = *value;
+        else _values.erase(key);
+      }
     }
   }
   if (!Commit(error)) {

@@ -94,7 +94,8 @@ class Settings {
   sqlite3_stmt* _rollback = nullptr;
   std::string _path;
   bool _open = false;
-  bool _fileDamaged = false;  // the file at _path could not be moved aside: never write it
+  bool _fileDamaged = false;  // SQLite reports the file damaged and it could not be moved aside
+  bool _fileUnread = false;   // the disk failed even to read the file: it is read before writing
   std::map<std::string, int, std::less<>> _values;
   std::map<std::string, std::optional<int>, std::less<>> _pending;  // nullopt: deleted
   int _batchDepth = 0;

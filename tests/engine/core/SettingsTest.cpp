@@ -33,8 +33,11 @@ int Warnings(const LogCapture& capture, const std::string& text) {
 
 std::vector<std::string> AsideFiles(const fs::path& dir) {
   std::vector<std::string> out;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().find("settings.db.corrupt-") == 0) out.push_back(e.path().filename().string());
+  for (auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    bool journal = name.ends_with("-wal") || name.ends_with("-shm");  // moved along with their file
+    if (name.find("settings.db.corrupt-") == 0 && !journal) out.push_back(name);
+  }
   return out;
 }
 }  // namespace
