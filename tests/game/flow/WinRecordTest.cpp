@@ -223,7 +223,7 @@ TEST_F(WinRecord, NextAfterACountedWinMovesOnOnce) {
 // A thousand kills at random moments of winning level after level: after each, the money paid
 // and the levels counted agree.
 TEST_F(WinRecord, KillsDuringWinsNeverSplitTheRewardFromTheLevel) {
-  constexpr int kLevels = 20000;  // never reaches the random phase
+  constexpr int kLevels = 12;  // soon in the random phase, where a restart stores the last level
   std::mt19937 random(20261224);
   std::uniform_int_distribution<int> delayUs(0, 2500);
   int advanced = 0;
@@ -251,7 +251,8 @@ TEST_F(WinRecord, KillsDuringWinsNeverSplitTheRewardFromTheLevel) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the game stopped by itself with " << WEXITSTATUS(status);
     Progress p = Read(dir.Path());
     ASSERT_EQ(p.money, 22 * (p.total - 1)) << "kill " << kill_;
-    ASSERT_EQ(p.current, p.total) << "kill " << kill_;
+    if (p.total <= kLevels) ASSERT_EQ(p.current, p.total) << "kill " << kill_;
+    else ASSERT_TRUE(p.current == kLevels || p.current == kLevels + 1) << "kill " << kill_ << ": " << p.current;
     if (p.total > lastTotal) ++advanced;
     lastTotal = p.total;
   }
