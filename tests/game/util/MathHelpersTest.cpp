@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -83,7 +84,11 @@ TEST(FloatText, ShortestRoundTripWhateverTheLocale) {
                         {-std::numeric_limits<float>::infinity(), "-Infinity"}})
     EXPECT_EQ(FloatText::Format(c.in), c.out);
   const float third = 1.0f / 3.0f;
-  EXPECT_EQ(std::stof(FloatText::Format(third)), third);
+  // Read back without the locale, which would stop std::stof at the point.
+  const std::string text = FloatText::Format(third);
+  float back = 0.0f;
+  std::from_chars(text.data(), text.data() + text.size(), back);
+  EXPECT_EQ(back, third);
   std::setlocale(LC_ALL, before.c_str());
 }
 
