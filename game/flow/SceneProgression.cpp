@@ -67,6 +67,20 @@ void SceneProgression::ReloadScene() {
   E().Scenes().LoadScene(level);
 }
 
+int SceneProgression::LevelReached() const { return std::clamp(CurrentScene(), 1, std::max(1, SceneCount() - 1)); }
+
+bool SceneProgression::ReplayLevel(int buildIndex) {
+  if (buildIndex < 1 || buildIndex > LevelReached() || buildIndex >= SceneCount()) {
+    engine::Log::Warning("SceneProgression: level " + std::to_string(buildIndex) + " has not been reached (reached " +
+                         std::to_string(LevelReached()) + "); nothing loaded");
+    return false;
+  }
+  ClampedLevel(*this, CurrentScene());
+  if (auto* analytics = Analytics()) analytics->Restart(LevelPlayed());
+  E().Scenes().LoadScene(buildIndex);
+  return true;
+}
+
 void SceneProgression::CountLevel() {
   engine::Settings::Batch batch(E().GetSettings());
   // The counter has no end; at the largest int it stays there rather than wrap.

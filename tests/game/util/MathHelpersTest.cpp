@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -84,12 +83,9 @@ TEST(FloatText, ShortestRoundTripWhateverTheLocale) {
                         {-std::numeric_limits<float>::infinity(), "-Infinity"}})
     EXPECT_EQ(FloatText::Format(c.in), c.out);
   const float third = 1.0f / 3.0f;
-  // Read back without the locale, which would stop std::stof at the point.
-  const std::string text = FloatText::Format(third);
-  float back = 0.0f;
-  std::from_chars(text.data(), text.data() + text.size(), back);
-  EXPECT_EQ(back, third);
+  const std::string thirdText = FloatText::Format(third);
   std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(std::stof(thirdText), third);  // read back where a point is the decimal mark
 }
 
 TEST(SerializableRecords, TextFormsAndConversions) {
