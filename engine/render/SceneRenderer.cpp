@@ -600,8 +600,29 @@ struct SceneRenderer::Impl {
       fg->AddRectFilled(min, ImVec2(min.x + size.x + 2 * pad, min.y + size.y + 2 * pad), IM_COL32(0, 0, 0, 200), 0.3f * px);
       fg->AddText(font, px, ImVec2(min.x + pad, min.y + pad), IM_COL32(255, 255, 255, 255), text);
     }
+    SaveProblemBanner(screen);
     ImGui::Render();
     RenderDrawData(ImGui::GetDrawData(), screen);
+  }
+
+  // While the settings can't reach the disk the player is told so, over everything else.
+  static void SaveProblemBanner(glm::ivec2 screen) {
+    Engine* engine = Engine::Current();
+    if (!engine || engine->GetSettings().SaveProblem().empty()) return;
+    std::string text = std::string(Settings::kProblemPrefix) + engine->GetSettings().SaveProblem();
+    float pixels = std::clamp(static_cast<float>(screen.y) * 0.024f, 16.0f, 34.0f);
+    ImFont* font = FontFor(pixels, true);
+    float margin = pixels * 0.6f;
+    float wrap = std::max(1.0f, static_cast<float>(screen.x) - 4.0f * margin);
+    ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, wrap, text.c_str());
+    // At the foot of the screen, clear of the level title and the in-play buttons above it.
+    float height = size.y + 1.2f * margin;
+    ImVec2 from(margin, static_cast<float>(screen.y) - margin - height);
+    ImVec2 to(from.x + size.x + 2.0f * margin, from.y + height);
+    ImDrawList* fg = ImGui::GetForegroundDrawList();
+    fg->AddRectFilled(from, to, IM_COL32(150, 20, 20, 225), margin * 0.6f);
+    fg->AddText(font, pixels, ImVec2(from.x + margin, from.y + 0.6f * margin), IM_COL32(255, 255, 255, 255),
+                text.c_str(), nullptr, wrap);
   }
 };
 

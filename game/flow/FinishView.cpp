@@ -58,7 +58,7 @@ void FinishView::Show(bool showEarn, int amountEarn) {
   if (framework::GamePause* pause = framework::GamePause::Of(*this)) pause->Set(framework::GamePause::FinishScreen, true);
   if (_earn) _earn->SetActive(showEarn);
   if (_earnText) _earnText->SetText(util::StringUtils::ToKMB(static_cast<std::int32_t>(amountEarn)));
-  if (_levelText && SceneProgression) _levelText->SetText("Level " + std::to_string(SceneProgression->TotalFinishedScenes()));
+  if (_levelText && SceneProgression) _levelText->SetText("Level " + std::to_string(SceneProgression->LevelPlayed()));
 }
 
 void FinishView::OnCollect() {
