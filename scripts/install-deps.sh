@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev nlohmann-json3-dev
   libsqlite3-dev libimgui-dev libstb-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libtweeny-dev
   fonts-dejavu-core xvfb xauth
 )
 

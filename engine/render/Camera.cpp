@@ -9,13 +9,38 @@
 
 namespace engine::render {
 
+namespace {
+// The main camera, found once and kept until a camera is enabled or disabled or the scenes
+// change shape (objects added, moved, retagged or destroyed).
+struct MainCache {
+  Engine* engine = nullptr;
+  unsigned long long structure = ~0ull;
+  unsigned long long epoch = ~0ull;
+  Camera* camera = nullptr;
+};
+thread_local MainCache gMain;
+thread_local unsigned long long gCameraEpoch = 0;
+}  // namespace
+
+void Camera::OnEnable() { ++gCameraEpoch; }
+void Camera::OnDisable() { ++gCameraEpoch; }
+
 Camera* Camera::Main() {
   Engine* engine = Engine::Current();
   if (!engine) return nullptr;
-  for (auto& scene : engine->Scenes().LoadedScenes())
+  if (gMain.engine == engine && gMain.structure == Scene::StructureVersion() && gMain.epoch == gCameraEpoch)
+    return gMain.camera;
+  Camera* found = nullptr;
+  for (auto& scene : engine->Scenes().LoadedScenes()) {
     for (Camera* c : scene->FindAll<Camera>())
-      if (c->IsActiveAndEnabled() && c->GetSceneObject().Tag() == "MainCamera") return c;
-  return nullptr;
+      if (c->IsActiveAndEnabled() && c->GetSceneObject().Tag() == "MainCamera") {
+        found = c;
+        break;
+      }
+    if (found) break;
+  }
+  gMain = {engine, Scene::StructureVersion(), gCameraEpoch, found};
+  return found;
 }
 
 glm::vec2 Camera::ScreenSize() {

@@ -21,15 +21,28 @@ void LogFailureTrace(const std::exception* e) {
 
 }  // namespace
 
+size_t SignalBus::NextSignalIndex() {
+  static size_t next = 0;
+  return next++;
+}
+
 SignalBus::List& SignalBus::GetList(std::type_index type) {
   auto& slot = _dictionary[type];
-  if (!slot) slot = std::make_shared<List>();
+  if (!slot) slot = std::make_unique<List>();
   return *slot;
+}
+
+SignalBus::List& SignalBus::IndexList(size_t index, std::type_index type) {
+  List& list = GetList(type);
+  if (index >= _byIndex.size()) _byIndex.resize(index + 1, nullptr);
+  _byIndex[index] = &list;
+  return list;
 }
 
 SignalBus& SignalBus::Sub(std::type_index type, const AnyHandler& obj) {
   List& list = GetList(type);
   list.entries.push_back(obj);
+  list.slots.push_back({obj.call, obj.receiver, obj.life.get(), obj.handlerType});
   ++list.version;
   return *this;
 }
@@ -38,6 +51,7 @@ SignalBus& SignalBus::UnSub(std::type_index type, const AnyHandler& obj) {
   List& list = GetList(type);
   auto it = std::find(list.entries.begin(), list.entries.end(), obj);
   if (it != list.entries.end()) {
+    list.slots.erase(list.slots.begin() + (it - list.entries.begin()));
     list.entries.erase(it);
     ++list.version;
   }
@@ -46,37 +60,41 @@ SignalBus& SignalBus::UnSub(std::type_index type, const AnyHandler& obj) {
 
 SignalBus& SignalBus::Clear() {
   // A delivery under way keeps walking the list it holds; the map starts afresh.
+  if (_delivering > 0)
+    for (auto& [type, list] : _dictionary) _retired.push_back(std::move(list));
   _dictionary.clear();
+  _byIndex.clear();
   return *this;
 }
 
-void SignalBus::Deliver(std::type_index type, const void* data) {
-  auto& slot = _dictionary[type];
-  if (!slot) slot = std::make_shared<List>();
-  std::shared_ptr<List> list = slot;  // kept alive even if a handler clears the bus
-  const uint64_t version = list->version;
-  for (size_t i = 0; i < list->entries.size(); ++i) {
-    const AnyHandler& entry = list->entries[i];
-    if (!entry.Empty()) {
-      if (entry.handlerType != type) {
+void SignalBus::Deliver(List& list, std::type_index type, const void* data) {
+  struct Depth {
+    SignalBus& bus;
+    explicit Depth(SignalBus& b) : bus(b) { ++bus._delivering; }
+    ~Depth() {
+      if (--bus._delivering == 0) bus._retired.clear();
+    }
+  } depth(*this);
+  const uint64_t version = list.version;
+  for (size_t i = 0; i < list.slots.size(); ++i) {
+    const Slot slot = list.slots[i];  // the list can grow while the handler runs
+    if (slot.call) {
+      if (slot.type != type) {
         // A wrong entry is a failing handler: reported, and the walk goes on.
         try {
-          throw engine::Error("a handler of " + ReadableTypeName(entry.handlerType) + " is in the list of " +
+          throw engine::Error("a handler of " + ReadableTypeName(slot.type) + " is in the list of " +
                               ReadableTypeName(type));
         } catch (const engine::Error& e) {
           LogFailureTrace(&e);
         }
-      } else if (entry.HasReceiver()) {
-        if (entry.ReceiverDestroyed()) {
+      } else if (slot.receiver) {
+        if (slot.life && !slot.life->alive) {
           engine::Log::Error("A " + ReadableTypeName(type) +
                              " was not delivered to a destroyed receiver; unsubscribe it when the receiver goes\n" +
                              engine::StackTrace(2));
         } else {
-          // The entry may move while the handler runs (the list can grow); call from copies.
-          AnyHandler::Call call = entry.call;
-          void* receiver = entry.receiver;
           try {
-            call(receiver, data);
+            slot.call(slot.receiver, data);
           } catch (const std::exception& e) {
             LogFailureTrace(&e);
           } catch (...) {
@@ -85,7 +103,7 @@ void SignalBus::Deliver(std::type_index type, const void* data) {
         }
       }
     }
-    if (list->version != version)
+    if (list.version != version)
       throw engine::Error("The handler list of " + ReadableTypeName(type) +
                           " changed while it was being delivered; subscribe or remove handlers of a signal outside "
                           "its own delivery");

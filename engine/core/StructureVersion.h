@@ -1,0 +1,8 @@
+#pragma once
+// A counter bumped whenever scenes change shape: components added or removed, objects added,
+// moved, reordered, retagged or destroyed. Caches built over the tree (the main camera, a
+// canvas's elements) compare it instead of searching again each frame.
+
+namespace engine::detail {
+inline unsigned long long gStructureVersion = 0;
+}  // namespace engine::detail
