@@ -4,6 +4,7 @@
 //
 //   level_check [--build-list assets/build.json] [--work DIR] [--level K]
 
+#include <chrono>
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
   int failures = 0;
+  long long framesPlayed = 0;
+  const auto wallStart = std::chrono::steady_clock::now();
   std::printf("%-6s %-28s %-5s %-7s %-10s %s\n", "level", "scene", "won", "frames", "max strain", "notes");
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
     if (only >= 0 && i != only) continue;
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
     o.traceEvery = trace;
     if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + "-win.png")).string();
     tools::SessionResult r = inProcess ? tools::LevelSession(o).Run() : tools::RunIsolated(o);
+    framesPlayed += r.frames;
     std::string notes;
     // A level whose start already matches its target pose would be won by the first tap.
     bool instant = r.won && r.finishFrame >= 0 && r.finishFrame <= 5;
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
       lo.traceEvery = trace;
       if (!shots.empty()) lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
       tools::SessionResult lr = inProcess ? tools::LevelSession(lo).Run() : tools::RunIsolated(lo);
+      framesPlayed += lr.frames;
       bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore;
       std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
                   lr.finishFrame, lr.maxStrain,
@@ -115,6 +120,10 @@ int main(int argc, char** argv) {
       failures += trapOk ? 0 : 1;
     }
   }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const double played = static_cast<double>(framesPlayed) / 60.0;
+  std::printf("played %lld frames (%.1f s of game time) in %.2f s: %.0fx real time\n", framesPlayed, played, wall,
+              wall > 0 ? played / wall : 0.0);
   std::printf("%s\n", failures == 0 ? "all levels pass" : (std::to_string(failures) + " check(s) failed").c_str());
   return failures == 0 ? 0 : 1;
 }

@@ -42,7 +42,12 @@ SignalBus::List& SignalBus::IndexList(size_t index, std::type_index type) {
 SignalBus& SignalBus::Sub(std::type_index type, const AnyHandler& obj) {
   List& list = GetList(type);
   list.entries.push_back(obj);
-  list.slots.push_back({obj.call, obj.receiver, obj.life.get(), obj.handlerType});
+  // What delivery will do with the entry is settled here, once.
+  Slot::Kind kind = Slot::Kind::Call;
+  if (obj.Empty()) kind = Slot::Kind::Skip;
+  else if (obj.handlerType != type) kind = Slot::Kind::WrongType;
+  else if (!obj.HasReceiver()) kind = Slot::Kind::Skip;
+  list.slots.push_back({obj.call, obj.receiver, obj.life.get(), kind});
   ++list.version;
   return *this;
 }
@@ -76,34 +81,40 @@ void SignalBus::Deliver(List& list, std::type_index type, const void* data) {
     }
   } depth(*this);
   const uint64_t version = list.version;
-  for (size_t i = 0; i < list.slots.size(); ++i) {
-    const Slot slot = list.slots[i];  // the list can grow while the handler runs
-    if (slot.call) {
-      if (slot.type != type) {
-        // A wrong entry is a failing handler: reported, and the walk goes on.
+  // Any change to the list bumps its version, and the walk stops at the first change, so the
+  // slots stay where they are for as long as the walk reads them.
+  const Slot* slots = list.slots.data();
+  const size_t count = list.slots.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Slot& slot = slots[i];
+    const Slot::Kind kind = slot.kind;
+    if (kind == Slot::Kind::Call) [[likely]] {
+      const engine::LifeToken* life = slot.life;
+      if (life && !life->alive) [[unlikely]] {
+        engine::Log::Error("A " + ReadableTypeName(type) +
+                           " was not delivered to a destroyed receiver; unsubscribe it when the receiver goes\n" +
+                           engine::StackTrace(2));
+      } else {
+        AnyHandler::Call call = slot.call;
+        void* receiver = slot.receiver;
         try {
-          throw engine::Error("a handler of " + ReadableTypeName(slot.type) + " is in the list of " +
-                              ReadableTypeName(type));
-        } catch (const engine::Error& e) {
+          call(receiver, data);
+        } catch (const std::exception& e) {
           LogFailureTrace(&e);
-        }
-      } else if (slot.receiver) {
-        if (slot.life && !slot.life->alive) {
-          engine::Log::Error("A " + ReadableTypeName(type) +
-                             " was not delivered to a destroyed receiver; unsubscribe it when the receiver goes\n" +
-                             engine::StackTrace(2));
-        } else {
-          try {
-            slot.call(slot.receiver, data);
-          } catch (const std::exception& e) {
-            LogFailureTrace(&e);
-          } catch (...) {
-            LogFailureTrace(nullptr);
-          }
+        } catch (...) {
+          LogFailureTrace(nullptr);
         }
       }
+    } else if (slot.kind == Slot::Kind::WrongType) {
+      // A wrong entry is a failing handler: reported, and the walk goes on.
+      try {
+        throw engine::Error("a handler of " + ReadableTypeName(list.entries[i].handlerType) + " is in the list of " +
+                            ReadableTypeName(type));
+      } catch (const engine::Error& e) {
+        LogFailureTrace(&e);
+      }
     }
-    if (list.version != version)
+    if (list.version != version) [[unlikely]]
       throw engine::Error("The handler list of " + ReadableTypeName(type) +
                           " changed while it was being delivered; subscribe or remove handlers of a signal outside "
                           "its own delivery");

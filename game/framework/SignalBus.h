@@ -84,10 +84,11 @@ class SignalBus : public engine::Object {
   // What a delivery reads for each entry, packed: the call, its receiver, the receiver's life
   // token (kept alive by the handler beside it) and the handler type it was built as.
   struct Slot {
+    enum class Kind : uint8_t { Call, Skip, WrongType };  // Skip: empty or without a receiver
     AnyHandler::Call call;
     void* receiver;
-    const engine::LifeToken* life;
-    std::type_index type;
+    const engine::LifeToken* life;  // nullptr for receivers that are not engine objects
+    Kind kind;
   };
   struct List {
     std::vector<AnyHandler> entries;  // the handlers as subscribed (equality, ownership)
