@@ -79,6 +79,9 @@ void SceneObject::PropagateActive(bool parentActive) {
 
 void SceneObject::WakeSubtree() {
   if (!IsLive()) return;
+  // Things get parented onto objects mid-level (a rope head onto a limb's point): room for a
+  // couple more children, made while the scene goes live, spares the heap then.
+  if (_children.capacity() < _children.size() + 2) _children.reserve(_children.size() + 2);
   _activeCached = ActiveInHierarchy();
   if (_activeCached) {
     for (size_t i = 0; i < _components.size(); ++i) {

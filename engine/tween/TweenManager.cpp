@@ -24,6 +24,13 @@ thread_local std::vector<Installed> gInstalled;
 
 }  // namespace
 
+TweenManager::TweenManager() {
+  // Room for a busy scene's tweens, so the lists do not grow mid-level.
+  _free.reserve(256);
+  _released.reserve(256);
+  _active.reserve(256);
+}
+
 TweenManager& TweenManager::Get() { return Of(Engine::Get()); }
 
 TweenManager& TweenManager::Of(Engine& engine) {

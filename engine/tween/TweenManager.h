@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {
@@ -37,7 +38,7 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   static TweenManager& Get();
   static TweenManager& Of(Engine& engine);
 
-  TweenManager() = default;
+  TweenManager();
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 
@@ -104,7 +105,9 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   // The value at the end of the last loop.
   static glm::vec4 EndValue(const Record& r);
 
-  std::deque<Record> _records;  // stable addresses: callbacks may add tweens mid-update
+  // Stable addresses: callbacks may add tweens mid-update. Its blocks come from the engine's
+  // block pool, so a pool that grows on a warm level rarely asks the heap.
+  std::deque<Record, PoolAllocator<Record>> _records;
   std::vector<uint32_t> _free;
   std::vector<uint32_t> _released;  // waiting for user code to return
   std::vector<Entry> _active;   // start order; stale entries are dropped after each update

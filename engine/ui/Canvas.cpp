@@ -112,7 +112,11 @@ void Canvas::RootCanvasesInDrawOrder(std::vector<Canvas*>& out) {
     gCanvases.version = Scene::StructureVersion();
     gCanvases.all.clear();
     for (auto& scene : engine->Scenes().LoadedScenes())
-      for (Canvas* c : scene->FindAll<Canvas>(true)) gCanvases.all.push_back(c);
+      scene->ForEachObject([](SceneObject& o) {
+        if (o.IsDestroyed()) return;
+        for (auto& c : o.Components())
+          if (auto* canvas = KindCast<Canvas>(c.get()); canvas && !canvas->IsDestroyed()) gCanvases.all.push_back(canvas);
+      });
   }
   for (Canvas* c : gCanvases.all)
     if (!c->IsDestroyed() && c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c);
