@@ -3,7 +3,8 @@
 // and plays the solution and the settle time; every frame after the first 120 (the start
 // overlay's tap and the first drag) is timed on its own. The counters give the median and the
 // 99th percentile of those frames over all iterations, in microseconds, and their ratio: press
-// and release frames are the slow tail.
+// and release frames are the slow tail. Frames are timed in the thread's own CPU time, so that
+// a busy machine taking the core away mid-frame does not land in the tail.
 //
 // The same file builds against an older checkout of the game unchanged, so two binaries can be
 // run one after the other on the same machine.
@@ -11,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kLevel = 11;
 constexpr long long kWarmFrames = 120;
+
+double ThreadMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
+}
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
@@ -70,11 +77,11 @@ void BM_Level11SolutionFrame(benchmark::State& state) {
     for (;;) {
       bool playing = !player.Done();
       if (!playing && settle-- <= 0) break;
-      auto t0 = std::chrono::steady_clock::now();
+      double t0 = ThreadMicros();
       if (playing) player.Tick(e, dt);
       e.Frame(dt);
-      auto t1 = std::chrono::steady_clock::now();
-      if (++frame > kWarmFrames) frameMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      double t1 = ThreadMicros();
+      if (++frame > kWarmFrames) frameMicros.push_back(t1 - t0);
     }
     framesPerPlay = frame;
   }

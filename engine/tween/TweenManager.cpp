@@ -104,6 +104,7 @@ void TweenManager::Release(uint32_t index) {
   r.live = false;
   ++r.generation;
   --_liveCount;
+  _releasedSinceCompact = true;
   r.owner.Reset();
   _released.push_back(index);
   if (_userDepth == 0 && !_updating) FlushReleased();
@@ -182,15 +183,20 @@ void TweenManager::Step(uint32_t index, uint32_t generation, double dt) {
     r->from = from;
   }
   double local = r->time - r->delay;
-  double total = r->loops < 0 ? std::numeric_limits<double>::infinity()
-                              : static_cast<double>(r->duration) * static_cast<double>(r->loops);
+  const double duration = r->duration;
+  double total = r->loops < 0 ? std::numeric_limits<double>::infinity() : duration * static_cast<double>(r->loops);
   if (r->duration <= 0.0f || local >= total - kEndTolerance) {
     Finish(index, generation);
     return;
   }
-  double cycle = std::floor(local / r->duration);
-  float f = static_cast<float>((local - cycle * r->duration) / r->duration);
-  if (r->loopType == LoopType::Yoyo && std::fmod(cycle, 2.0) >= 1.0) f = 1.0f - f;
+  float f;
+  if (local < duration) {
+    f = static_cast<float>(local / duration);  // the first loop, the usual case
+  } else {
+    double cycle = std::floor(local / duration);
+    f = static_cast<float>((local - cycle * duration) / duration);
+    if (r->loopType == LoopType::Yoyo && std::fmod(cycle, 2.0) >= 1.0) f = 1.0f - f;
+  }
   glm::vec4 value = Blend(r->kind, r->from, r->to, Evaluate(r->ease, f));
   Guarded(index, generation, [&] { r->set(value); });
 }
@@ -238,16 +244,25 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
   double unscaled = std::isfinite(unscaledDeltaTime) && unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0;
   // Tweens started during this pass (by callbacks) are appended and wait for the next frame.
   const size_t count = _active.size();
+  bool anyEnded = false;
   for (size_t i = 0; i < count; ++i) {
     Entry e = _active[i];
     Record* r = Find(e.index, e.generation);
-    if (!r) continue;
+    if (!r) {
+      anyEnded = true;
+      continue;
+    }
     Step(e.index, e.generation, r->unscaled ? unscaled : scaled);
   }
-  size_t out = 0;
-  for (size_t i = 0; i < _active.size(); ++i)
-    if (Find(_active[i].index, _active[i].generation)) _active[out++] = _active[i];
-  _active.resize(out);
+  // Tweens ended this pass (or killed before it) leave the list; a pass in which none did
+  // leaves it as it is.
+  if (anyEnded || _releasedSinceCompact) {
+    size_t out = 0;
+    for (size_t i = 0; i < _active.size(); ++i)
+      if (Find(_active[i].index, _active[i].generation)) _active[out++] = _active[i];
+    _active.resize(out);
+    _releasedSinceCompact = false;
+  }
   _updating = false;
   if (_userDepth == 0) FlushReleased();
 }

@@ -113,6 +113,7 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   std::vector<Entry> _active;   // start order; stale entries are dropped after each update
   size_t _liveCount = 0;
   bool _updating = false;
+  bool _releasedSinceCompact = false;
   int _userDepth = 0;
 };
 
