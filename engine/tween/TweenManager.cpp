@@ -26,6 +26,7 @@ thread_local std::vector<Installed> gInstalled;
 
 TweenManager::TweenManager() {
   // Room for a busy scene's tweens, so the lists do not grow mid-level.
+  _records.reserve(256);
   _free.reserve(256);
   _released.reserve(256);
   _active.reserve(256);
@@ -197,7 +198,7 @@ void TweenManager::Step(uint32_t index, uint32_t generation, double dt) {
     f = static_cast<float>((local - cycle * duration) / duration);
     if (r->loopType == LoopType::Yoyo && std::fmod(cycle, 2.0) >= 1.0) f = 1.0f - f;
   }
-  glm::vec4 value = Blend(r->kind, r->from, r->to, Evaluate(r->ease, f));
+  glm::vec4 value = Blend(r->kind, r->from, r->to, EvaluateFast(r->ease, f));
   Guarded(index, generation, [&] { r->set(value); });
 }
 
@@ -252,7 +253,34 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
       anyEnded = true;
       continue;
     }
-    Step(e.index, e.generation, r->unscaled ? unscaled : scaled);
+    const double dt = r->unscaled ? unscaled : scaled;
+    // The usual step, in place: a started, playing, single-loop vector tween in mid-flight.
+    if (r->started && !r->paused && r->loops == 1 && r->kind != ValueKind::Quat && r->duration > 0.0f &&
+        !OwnerGone(*r)) {
+      const double time = r->time + dt;
+      const double local = time - r->delay;
+      const double duration = r->duration;
+      if (local >= 0.0 && local < duration - kEndTolerance) {
+        r->time = time;
+        const float eased = EvaluateFast(r->ease, static_cast<float>(local / duration));
+        const glm::vec4 value = r->from + (r->to - r->from) * eased;
+        // Inside the update pass nothing is recycled before the pass ends, so the setter may
+        // kill or start tweens freely without the user-code depth count.
+        bool ok = true;
+        try {
+          r->set(value);
+        } catch (const std::exception& ex) {
+          ok = false;
+          Log::Exception(ex, "tween");
+        } catch (...) {
+          ok = false;
+          Log::UnknownException("tween");
+        }
+        if (!ok && Find(e.index, e.generation)) Release(e.index);
+        continue;
+      }
+    }
+    Step(e.index, e.generation, dt);
   }
   // Tweens ended this pass (or killed before it) leave the list; a pass in which none did
   // leaves it as it is.

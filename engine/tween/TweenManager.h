@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/BlockPool.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {
@@ -105,9 +104,25 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   // The value at the end of the last loop.
   static glm::vec4 EndValue(const Record& r);
 
-  // Stable addresses: callbacks may add tweens mid-update. Its blocks come from the engine's
-  // block pool, so a pool that grows on a warm level rarely asks the heap.
-  std::deque<Record, PoolAllocator<Record>> _records;
+  // Records by value in chunks that never move (callbacks may add tweens mid-update), reached
+  // by index through a dense table.
+  class Records {
+   public:
+    size_t size() const { return _slots.size(); }
+    Record& operator[](size_t i) { return *_slots[i]; }
+    const Record& operator[](size_t i) const { return *_slots[i]; }
+    void emplace_back() {
+      if (_slots.size() == _chunks.size() * kChunk) _chunks.push_back(std::make_unique<Record[]>(kChunk));
+      _slots.push_back(&_chunks.back()[_slots.size() % kChunk]);
+    }
+    void reserve(size_t n) { _slots.reserve(n); }
+
+   private:
+    static constexpr size_t kChunk = 64;
+    std::vector<std::unique_ptr<Record[]>> _chunks;
+    std::vector<Record*> _slots;
+  };
+  Records _records;
   std::vector<uint32_t> _free;
   std::vector<uint32_t> _released;  // waiting for user code to return
   std::vector<Entry> _active;   // start order; stale entries are dropped after each update
