@@ -11,21 +11,14 @@ namespace {
 
 constexpr double kWaitEpsilon = 1e-6;
 
-// The frame and time of the resume pass under way, so a task that waits again while being
-// resumed (the usual case) need not look up its engine.
-struct Clock {
-  bool inPass = false;
-  unsigned long long frame = 0;
-  double time = 0.0;
-};
-thread_local Clock tClock;
+using Clock = detail::TaskClock;
 
 void MarkWait(TaskState& s, TaskState::Wait wait, double seconds) {
   s.wait = wait;
   s.waitSeconds = seconds;
-  if (tClock.inPass) {
-    s.waitFrame = tClock.frame;
-    s.waitStart = tClock.time;
+  if (detail::tTaskClock.inPass) {
+    s.waitFrame = detail::tTaskClock.frame;
+    s.waitStart = detail::tTaskClock.time;
   } else if (Engine* e = Engine::Current()) {
     s.waitFrame = e->GetTime().frameCount;
     s.waitStart = e->GetTime().time;
@@ -100,8 +93,11 @@ void Task::Awaiter::await_suspend(std::coroutine_handle<promise_type> h) {
   }
 }
 
-void NextFrame::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
-  MarkWait(*h.promise().state, TaskState::Wait::Frame, 0);
+void detail::MarkWaitOutsidePass(TaskState& s) {
+  if (Engine* e = Engine::Current()) {
+    s.waitFrame = e->GetTime().frameCount;
+    s.waitStart = e->GetTime().time;
+  }
 }
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
@@ -146,8 +142,8 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
   // Tasks started while this runs wait at least until the next frame, so walking the tasks
   // there were at the start is exact. Nothing leaves the list before Collect, and the walk
   // reads each entry by index, so the list may grow under it.
-  const Clock outer = tClock;
-  tClock = {true, frame, time};
+  const Clock outer = detail::tTaskClock;
+  detail::tTaskClock = {true, frame, time};
   bool anyEnded = false;
   const size_t count = _tasks.size();
   for (size_t i = 0; i < count; ++i) {
@@ -177,7 +173,7 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
       cur = parent.get();
     }
   }
-  tClock = outer;
+  detail::tTaskClock = outer;
   // Tasks ended from outside (stopped through a handle, their host gone) are found by the
   // next walk; only a walk that met an ended task compacts the list.
   if (anyEnded) Collect();

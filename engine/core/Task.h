@@ -108,9 +108,32 @@ class Task {
   std::shared_ptr<TaskState> _state;
 };
 
+namespace detail {
+// The frame and time of the resume pass under way, so a task that waits again while being
+// resumed (the usual case) need not look up its engine.
+struct TaskClock {
+  bool inPass = false;
+  unsigned long long frame = 0;
+  double time = 0.0;
+};
+inline thread_local TaskClock tTaskClock;
+void MarkWaitOutsidePass(TaskState& s);
+}  // namespace detail
+
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Task::promise_type> h) const;
+  void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    TaskState& s = *h.promise().state;
+    s.wait = TaskState::Wait::Frame;
+    s.waitSeconds = 0;
+    const detail::TaskClock& clock = detail::tTaskClock;
+    if (clock.inPass) {
+      s.waitFrame = clock.frame;
+      s.waitStart = clock.time;
+    } else {
+      detail::MarkWaitOutsidePass(s);
+    }
+  }
   void await_resume() const noexcept {}
 };
 
