@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Ratios.h"
+
 #include <boost/signals2/signal.hpp>
 
 #include <functional>
@@ -96,4 +98,7 @@ BENCHMARK(BM_StdFunctionList)->Arg(1)->Arg(8)->Arg(64);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+RP_BENCHMARK_MAIN_WITH_PEERS({"BM_BusFire/1", "BM_BoostSignals2/1"}, {"BM_BusFire/8", "BM_BoostSignals2/8"},
+                             {"BM_BusFire/64", "BM_BoostSignals2/64"}, {"BM_BusFire/1", "BM_DirectVirtual/1"},
+                             {"BM_BusFire/8", "BM_DirectVirtual/8"}, {"BM_BusFire/64", "BM_DirectVirtual/64"},
+                             {"BM_BusFire/8", "BM_StdFunctionList/8"})

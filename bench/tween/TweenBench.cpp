@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Ratios.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <tweeny/tweeny.h>
 
@@ -137,4 +139,5 @@ BENCHMARK(BM_Tweeny1000Floats);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+RP_BENCHMARK_MAIN_WITH_PEERS({"BM_FloatTweens1000", "BM_Tweeny1000Floats"},
+                             {"BM_TweenStep1000Active", "BM_Tweeny1000Floats"})
