@@ -34,7 +34,7 @@ class PeerReporter : public benchmark::ConsoleReporter {
       auto a = _cpu.find(p.ours), b = _cpu.find(p.peer);
       if (a == _cpu.end() || b == _cpu.end() || a->second <= 0) continue;
       if (!header) {
-        std::printf("\n%-40s %12s   %-40s %12s %8s\n", "ours", "cpu", "peer", "cpu", "ratio");
+        std::printf("\n%-40s %12s   %-40s %12s %9s\n", "ours", "cpu ns", "peer", "cpu ns", "speed-up");
         header = true;
       }
       std::printf("%-40s %12.1f   %-40s %12.1f %7.2fx\n", p.ours, a->second, p.peer, b->second, b->second / a->second);
