@@ -72,12 +72,40 @@ SignalBus& SignalBus::Clear() {
   return *this;
 }
 
+namespace {
+
+// The rare paths of a delivery, kept out of its loop.
+[[gnu::noinline, gnu::cold]] void ReportDestroyedReceiver(std::type_index type) {
+  engine::Log::Error("A " + ReadableTypeName(type) +
+                     " was not delivered to a destroyed receiver; unsubscribe it when the receiver goes\n" +
+                     engine::StackTrace(3));
+}
+
+[[gnu::noinline, gnu::cold]] void ReportWrongEntry(std::type_index entry, std::type_index type) {
+  // A wrong entry is a failing handler: reported, and the walk goes on.
+  try {
+    throw engine::Error("a handler of " + ReadableTypeName(entry) + " is in the list of " + ReadableTypeName(type));
+  } catch (const engine::Error& e) {
+    LogFailureTrace(&e);
+  }
+}
+
+[[gnu::noinline, gnu::cold]] void ThrowListChanged(std::type_index type) {
+  throw engine::Error("The handler list of " + ReadableTypeName(type) +
+                      " changed while it was being delivered; subscribe or remove handlers of a signal outside "
+                      "its own delivery");
+}
+
+[[gnu::noinline, gnu::cold]] void ReportFailure(const std::exception* e) { LogFailureTrace(e); }
+
+}  // namespace
+
 void SignalBus::Deliver(List& list, std::type_index type, const void* data) {
   struct Depth {
     SignalBus& bus;
     explicit Depth(SignalBus& b) : bus(b) { ++bus._delivering; }
     ~Depth() {
-      if (--bus._delivering == 0) bus._retired.clear();
+      if (--bus._delivering == 0 && !bus._retired.empty()) bus._retired.clear();
     }
   } depth(*this);
   const uint64_t version = list.version;
@@ -87,37 +115,24 @@ void SignalBus::Deliver(List& list, std::type_index type, const void* data) {
   const size_t count = list.slots.size();
   for (size_t i = 0; i < count; ++i) {
     const Slot& slot = slots[i];
-    const Slot::Kind kind = slot.kind;
-    if (kind == Slot::Kind::Call) [[likely]] {
+    if (slot.kind == Slot::Kind::Call) [[likely]] {
       const engine::LifeToken* life = slot.life;
       if (life && !life->alive) [[unlikely]] {
-        engine::Log::Error("A " + ReadableTypeName(type) +
-                           " was not delivered to a destroyed receiver; unsubscribe it when the receiver goes\n" +
-                           engine::StackTrace(2));
+        ReportDestroyedReceiver(type);
       } else {
-        AnyHandler::Call call = slot.call;
-        void* receiver = slot.receiver;
         try {
-          call(receiver, data);
+          slot.call(slot.receiver, data);
         } catch (const std::exception& e) {
-          LogFailureTrace(&e);
+          ReportFailure(&e);
         } catch (...) {
-          LogFailureTrace(nullptr);
+          ReportFailure(nullptr);
         }
       }
     } else if (slot.kind == Slot::Kind::WrongType) {
-      // A wrong entry is a failing handler: reported, and the walk goes on.
-      try {
-        throw engine::Error("a handler of " + ReadableTypeName(list.entries[i].handlerType) + " is in the list of " +
-                            ReadableTypeName(type));
-      } catch (const engine::Error& e) {
-        LogFailureTrace(&e);
-      }
+      ReportWrongEntry(list.entries[i].handlerType, type);
     }
     if (list.version != version) [[unlikely]]
-      throw engine::Error("The handler list of " + ReadableTypeName(type) +
-                          " changed while it was being delivered; subscribe or remove handlers of a signal outside "
-                          "its own delivery");
+      ThrowListChanged(type);
   }
 }
 
