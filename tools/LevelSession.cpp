@@ -93,9 +93,13 @@ void LevelSession::Observe(SessionResult& r) {
   engine::Scene* scene = _engine->Scenes().GetActiveScene();
   if (!scene) return;
   // The scene keeps its components listed by kind, so watching every frame searches nothing.
-  for (auto* rope : scene->ComponentsOfKind<game::gameplay::RopeHandler>())
-    if (rope->GetSceneObject().ActiveInHierarchy()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
-  if (auto* probe = scene->ComponentsOfKind<FinishProbe>().First(); probe && !probe->finishes.empty() && r.finishFrame < 0) {
+  // The highest strain a player meets: while the level is being played, not from the frame its
+  // end was decided on (the ropes let go then).
+  auto* finishProbe = scene->ComponentsOfKind<FinishProbe>().First();
+  if (r.finishFrame < 0 && !(finishProbe && !finishProbe->finishes.empty()))
+    for (auto* rope : scene->ComponentsOfKind<game::gameplay::RopeHandler>())
+      if (rope->GetSceneObject().ActiveInHierarchy()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
+  if (auto* probe = finishProbe; probe && !probe->finishes.empty() && r.finishFrame < 0) {
     r.finishFrame = static_cast<long long>(_engine->GetTime().frameCount);
     r.won = probe->finishes.front().IsWin;
     r.lost = !r.won;
@@ -138,6 +142,10 @@ void LevelSession::PlaySteps(SessionResult& r) {
     Frame(r);
   }
   for (auto& e : player.Errors()) r.errors.push_back(e);
+  // A head still being dragged once every step is played means a release was lost on the way.
+  if (engine::Scene* scene = _engine->Scenes().GetActiveScene())
+    for (auto* k : scene->FindAll<game::gameplay::KatushkaHandler>())
+      if (k->State == game::gameplay::KatushkaState::Move) r.headsInMove.push_back(k->GetSceneObject().Path());
 }
 
 SessionResult LevelSession::Run() {
@@ -161,7 +169,7 @@ SessionResult LevelSession::Run() {
   if (!_options.screenshotAtEnd.empty() && !SaveScreenshot(_options.screenshotAtEnd))
     r.errors.push_back("no picture at " + _options.screenshotAtEnd);
   if (_options.pressNext && r.successShown) {
-    r.nextPressed = TapButton("Success/");
+    r.nextPressed = TapButton(r, "Success/");
     Frames(r, 5);
   }
   if (engine::Scene* s = _engine->Scenes().GetActiveScene()) r.sceneAfter = s->BuildIndex();
@@ -172,7 +180,13 @@ void LevelSession::Frames(SessionResult& r, int n) {
   for (int i = 0; i < n; ++i) Frame(r);
 }
 
-bool LevelSession::TapButton(const std::string& pathContains) { return tools::TapButton(*_engine, pathContains); }
+bool LevelSession::TapButton(SessionResult& result, const std::string& pathContains) {
+  glm::vec2 at;
+  if (!PressButton(*_engine, pathContains, at)) return false;
+  Frame(result);
+  _engine->GetInput().QueueRelease(at);
+  return true;
+}
 
 bool LevelSession::EnableDrawing() {
   if (_drawing) return true;
@@ -200,7 +214,8 @@ nlohmann::json ToJson(const SessionResult& r) {
   return {{"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"finishFrame", r.finishFrame},
           {"maxStrain", r.maxStrain}, {"successShown", r.successShown}, {"failShown", r.failShown},
           {"limbTorn", r.limbTorn}, {"moneyBefore", r.moneyBefore}, {"moneyAfter", r.moneyAfter},
-          {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors}};
+          {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors},
+          {"headsInMove", r.headsInMove}};
 }
 SessionResult FromJson(const nlohmann::json& j) {
   SessionResult r;
@@ -218,6 +233,7 @@ SessionResult FromJson(const nlohmann::json& j) {
   r.sceneAfter = j.value("sceneAfter", -1);
   r.frames = j.value("frames", 0LL);
   if (j.contains("errors")) r.errors = j["errors"].get<std::vector<std::string>>();
+  if (j.contains("headsInMove")) r.headsInMove = j["headsInMove"].get<std::vector<std::string>>();
   return r;
 }
 }  // namespace
