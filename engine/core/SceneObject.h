@@ -37,7 +37,10 @@ class SceneObject : public Object {
     ++detail::gStructureVersion;
   }
   int Layer() const { return _layer; }
-  void SetLayer(int layer) { _layer = layer; }
+  void SetLayer(int layer) {
+    _layer = layer;
+    ++detail::gStructureVersion;
+  }
 
   Transform& GetTransform() { return _transform; }
   const Transform& GetTransform() const { return _transform; }

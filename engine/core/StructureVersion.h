@@ -5,4 +5,8 @@
 
 namespace engine::detail {
 inline unsigned long long gStructureVersion = 0;
+// Bumped whenever any transform may have moved; queries that mirror poses compare it.
+inline unsigned long long gTransformEpoch = 0;
+// Bumped by every change to a body or collider that a physics query could see.
+inline unsigned long long gPhysicsEpoch = 0;
 }  // namespace engine::detail

@@ -1,5 +1,7 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/core/StructureVersion.h"
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -171,11 +173,28 @@ class SweepCallback : public btCollisionWorld::ConvexResultCallback {
   const std::vector<Collider*>& _ignored;
 };
 
+// What the last query's sync saw. A query whose world has not changed since (no transform moved,
+// no body or collider changed, no object added, removed or re-layered, no step taken) reads the
+// world as that sync left it; the rope's obstacle gathering asks several times per step.
+struct QuerySync {
+  const PhysicsWorld* world = nullptr;
+  unsigned long long transforms = ~0ull, physics = ~0ull, structure = ~0ull, steps = ~0ull;
+  unsigned tableVersion = ~0u;
+};
+thread_local QuerySync tQuerySync;
+
 PhysicsWorld* QueryWorld(Scene& scene) {
   PhysicsWorld* world = scene.FindExtra<PhysicsWorld>();
   if (!world) return nullptr;
+  QuerySync& q = tQuerySync;
+  if (q.world == world && q.transforms == detail::gTransformEpoch && q.physics == detail::gPhysicsEpoch &&
+      q.structure == detail::gStructureVersion && q.steps == world->StepCount() &&
+      q.tableVersion == Physics::CollisionTableVersion() && world->GravityIs(Physics::Gravity()))
+    return world;
   world->Sync();
   world->Dynamics().updateAabbs();
+  q = {world, detail::gTransformEpoch, detail::gPhysicsEpoch, detail::gStructureVersion, world->StepCount(),
+       Physics::CollisionTableVersion()};
   return world;
 }
 

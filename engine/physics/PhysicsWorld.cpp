@@ -360,6 +360,7 @@ void PhysicsWorld::SyncJoints() {
 // ---- step
 
 void PhysicsWorld::Step(float dt) {
+  ++_stepCount;
   Sync();
   if (dt > 0.0f) _impl->world.stepSimulation(dt, 0);
   WriteBack();
