@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/KindCast.h"
 #include "engine/core/Scene.h"
 
 namespace engine::render {
@@ -30,13 +31,19 @@ Camera* Camera::Main() {
   if (!engine) return nullptr;
   if (gMain.engine == engine && gMain.structure == Scene::StructureVersion() && gMain.epoch == gCameraEpoch)
     return gMain.camera;
+  // Hierarchy order, active objects only, searched in place (nothing collected on the heap).
   Camera* found = nullptr;
   for (auto& scene : engine->Scenes().LoadedScenes()) {
-    for (Camera* c : scene->FindAll<Camera>())
-      if (c->IsActiveAndEnabled() && c->GetSceneObject().Tag() == "MainCamera") {
-        found = c;
-        break;
-      }
+    scene->ForEachObject(
+        [&](SceneObject& o) {
+          if (found || o.IsDestroyed() || o.Tag() != "MainCamera") return;
+          for (auto& c : o.Components())
+            if (auto* cam = KindCast<Camera>(c.get()); cam && !cam->IsDestroyed() && cam->IsActiveAndEnabled()) {
+              found = cam;
+              return;
+            }
+        },
+        false);
     if (found) break;
   }
   gMain = {engine, Scene::StructureVersion(), gCameraEpoch, found};
