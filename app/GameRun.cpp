@@ -1,5 +1,6 @@
 #include "app/GameRun.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +8,10 @@
 
 #include "app/Autoplay.h"
 #include "app/Bridges.h"
+#include "app/FrameTimes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Screenshot.h"
@@ -73,16 +76,26 @@ int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
     return 1;
   }
   long long frame = 0;
+  FrameTimes times;
   while (!e.QuitRequested() && (o.frames < 0 || frame < o.frames)) {
+    auto begin = std::chrono::steady_clock::now();
     float dt = window.BeginFrame();
     if (o.dtGiven) dt = static_cast<float>(o.dt);
     if (autoplay) autoplay->Tick(e, dt);
     if (!o.screenshot.empty() && o.frames >= 0 && frame == o.frames - 1) window.RequestScreenshot(o.screenshot);
     e.Frame(dt);
+    if (o.frameTimes) {
+      // The frame's work (events, game frame, draw calls); presenting and the frame-rate hold
+      // are not part of it.
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      engine::Scene* scene = e.Scenes().GetActiveScene();
+      times.Add(scene ? scene->BuildIndex() : -1, ms);
+    }
     if (autoplay) autoplay->AfterFrame(e);
     window.EndFrame();
     ++frame;
   }
+  times.ReportAll();
   if (!o.screenshot.empty() && o.frames < 0) {
     engine::render::SaveScreenshot(o.screenshot);
   }
@@ -92,19 +105,16 @@ int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
 
 }  // namespace
 
-int Run(const AppOptions& o) {
-  std::error_code ec;
-  std::filesystem::create_directories(o.dataDir, ec);
-  if (ec) {
-    std::fprintf(stderr, "ropepose: cannot create the data folder %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
-    return 1;
-  }
+engine::EngineConfig EngineConfigFor(const AppOptions& o) {
   engine::EngineConfig config;
   config.dataDir = o.dataDir;
   config.headless = o.headless;
   config.seed = o.seed;
   config.screenSize = {o.width, o.height};
-  engine::Engine e(config);
+  return config;
+}
+
+int PrepareGame(engine::Engine& e, const AppOptions& o) {
   RegisterAllKinds();
   InstallBridges();
 
@@ -129,10 +139,22 @@ int Run(const AppOptions& o) {
     }
     e.GetInput().SetScript(std::move(*script));
   }
-  std::unique_ptr<Autoplay> autoplay;
-  if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.dataDir);
   e.Scenes().LoadScene(o.level);
   if (!e.LoadPendingScene()) return 1;
+  return 0;
+}
+
+int Run(const AppOptions& o) {
+  std::error_code ec;
+  std::filesystem::create_directories(o.dataDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "ropepose: cannot create the data folder %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  engine::Engine e(EngineConfigFor(o));
+  std::unique_ptr<Autoplay> autoplay;
+  if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.dataDir);
+  if (int code = PrepareGame(e, o)) return code;
   return o.headless ? RunHeadless(e, o, autoplay.get()) : RunWindowed(e, o, autoplay.get());
 }
 
