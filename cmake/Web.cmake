@@ -39,7 +39,10 @@ add_library(rp_stb STATIC ${CMAKE_BINARY_DIR}/rp_stb.c)
 target_include_directories(rp_stb PRIVATE ${W}/include)
 set_property(TARGET rp_imgui APPEND PROPERTY INTERFACE_LINK_LIBRARIES rp_stb)
 
-# Every file: exceptions on (the engine reports errors with them), the coroutine names.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
+# Every file: exceptions on (the engine reports errors with them), the coroutine names, and
+# types compared by name as on the desktop: a pointer to a class that one file only declares
+# has its own type_info object in that file, which the browser's default (by address) tells
+# apart from the same pointer type elsewhere; the injection tables key on such pointer types.
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine -D_LIBCPP_TYPEINFO_COMPARISON_IMPLEMENTATION=2)
 add_link_options(-fexceptions)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web-include)
