@@ -166,11 +166,17 @@ def main():
         try:
             origin = url.rstrip("/")
             b.send("Storage.overrideQuotaForOrigin", origin=origin, quotaSize=0)
+            # This headless chromium accepts the quota override but does not apply it to IndexedDB;
+            # the page meets what a zero quota does there instead: every database open fails.
+            b.send("Page.addScriptToEvaluateOnNewDocument", source=(
+                "IDBFactory.prototype.open = function () {"
+                " throw new DOMException('The quota of this site is zero', 'QuotaExceededError'); };"))
             if start_level(b, url + PLAY, "quota") is not None:
                 won = play_level1(b, p)
                 b.pump(1.0)
                 text = notice(b)
-                check("not saved" in text and "\n" not in text, f"a zero quota shows one line of notice ({text!r})")
+                check("not saved" in text and "QuotaExceededError" in text and "\n" not in text,
+                      f"a zero quota shows one line of notice ({text!r})")
                 check(won, "level 1 is won with storage refused")
         finally:
             b.close()
