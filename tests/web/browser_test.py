@@ -127,6 +127,9 @@ def main():
     ap.add_argument("--shots", help="folder for the web-*.png screenshots")
     a = ap.parse_args()
     web = os.path.join(a.root, "build", "web")
+    if not os.path.isfile(os.path.join(web, "ropepose.wasm")):
+        print(f"FAIL {web} holds no browser build: run 'make web' first", flush=True)
+        return 1
     p = points(a.points)
     env = dict(os.environ, ROPEPOSE_SERVE_QUIET="1")
     server = subprocess.Popen(["/usr/bin/python3", os.path.join(a.root, "scripts", "serve.py"), "--port", "0", "--dir", web],
