@@ -10,9 +10,11 @@ int Run(const AppOptions& options);
 
 // The engine's configuration for these options.
 engine::EngineConfig EngineConfigFor(const AppOptions& options);
-// Registers the kinds, loads the build list (and input script) and the first scene into `e`;
-// returns 0, or the exit code after printing what was wrong.
+// Registers the kinds, loads the build list (and input script) into `e`; returns 0, or the exit
+// code after printing what was wrong.
 int PrepareGame(engine::Engine& e, const AppOptions& options);
+// Loads the scene the options start at; false when it cannot be loaded.
+bool StartFirstScene(engine::Engine& e, const AppOptions& options);
 
 // Registers every component kind of the engine and the game with the registry.
 void RegisterAllKinds();

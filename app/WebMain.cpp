@@ -21,7 +21,9 @@
 #include "app/Autoplay.h"
 #include "app/FrameTimes.h"
 #include "app/GameRun.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
+#include "engine/data/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/WebStorage.h"
@@ -48,6 +50,7 @@ struct WebRun {
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<engine::render::Window> window;
   std::unique_ptr<app::Autoplay> autoplay;
+  engine::audio::AudioDevice audio;
   bool started = false, failed = false, drewFirst = false;
   bool storageNoticed = false;
   bool graphicsLost = false;
@@ -77,6 +80,14 @@ bool Start() {
   r.engine = std::make_unique<engine::Engine>(app::EngineConfigFor(r.options));
   if (r.options.autoplay) r.autoplay = std::make_unique<app::Autoplay>(r.options.dataDir);
   if (app::PrepareGame(*r.engine, r.options) != 0) {
+    Notice("The game could not start: see the console.");
+    return false;
+  }
+  // The browser lets sound play only after a gesture: the page resumes it on the first touch.
+  std::string audioError;
+  if (!r.audio.Open(engine::data::Assets::Root() / "sounds", audioError))
+    engine::Log::Warning("audio: " + audioError + "; playing silent");
+  if (!app::StartFirstScene(*r.engine, r.options)) {
     Notice("The game could not start: see the console.");
     return false;
   }

@@ -17,8 +17,10 @@ function(rp_web_lib name)
     INTERFACE_INCLUDE_DIRECTORIES "${A_INCLUDES}" INTERFACE_COMPILE_OPTIONS "${A_OPTIONS}")
 endfunction()
 
-rp_web_lib(SDL2::SDL2 LIBS SDL2 INCLUDES ${W}/include)
-rp_web_lib(SDL2::mixer LIBS SDL2_mixer INCLUDES ${W}/include)
+rp_web_lib(SDL2::SDL2 LIBS SDL2 INCLUDES ${W}/include ${W}/include/SDL2)
+rp_web_lib(SDL2::mixer LIBS SDL2_mixer INCLUDES ${W}/include ${W}/include/SDL2)
+# Ahead of the toolchain's own SDL 1 headers, which it puts on every system include path.
+set_target_properties(SDL2::SDL2 SDL2::mixer PROPERTIES IMPORTED_NO_SYSTEM TRUE)
 rp_web_lib(glm::glm INCLUDES ${W}/include)
 rp_web_lib(nlohmann_json::nlohmann_json INCLUDES ${W}/include)
 rp_web_lib(CLI11::CLI11 INCLUDES ${W}/include)

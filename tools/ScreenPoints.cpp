@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     engine::Engine e(app::EngineConfigFor(o));
-    if ((code = app::PrepareGame(e, o)) == 0) {
+    if ((code = app::PrepareGame(e, o)) == 0 && (code = app::StartFirstScene(e, o) ? 0 : 1) == 0) {
       for (int i = 0; i < frames; ++i) e.Frame(1.0f / 60.0f);
       engine::render::Camera* cam = engine::render::Camera::Main();
       for (const auto& path : paths) {
