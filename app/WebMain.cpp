@@ -147,7 +147,10 @@ void Tick() {
 
 }  // namespace
 
+extern "C" void rp_page_functions();  // web/library.js
+
 int main(int argc, char** argv) {
+  rp_page_functions();
   static WebRun run;
   gRun = &run;
   if (auto code = app::ParseOptions(argc, argv, run.options)) return *code;

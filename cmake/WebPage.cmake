@@ -15,9 +15,10 @@ target_link_options(ropepose_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=FS
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  "SHELL:--js-library ${ROPEPOSE_ROOT}/web/library.js"
   "SHELL:--preload-file ${ROPEPOSE_ROOT}/assets@/assets"
   "SHELL:--preload-file ${RP_FONT_DIR}/DejaVuSans.ttf@${RP_FONT_DIR}/DejaVuSans.ttf"
   "SHELL:--preload-file ${RP_FONT_DIR}/DejaVuSans-Bold.ttf@${RP_FONT_DIR}/DejaVuSans-Bold.ttf")
 # Packed files change the .data file, not the link inputs: relink when an asset changes.
 file(GLOB_RECURSE RP_WEB_ASSETS CONFIGURE_DEPENDS ${ROPEPOSE_ROOT}/assets/*)
-set_property(TARGET ropepose_web APPEND PROPERTY LINK_DEPENDS ${RP_WEB_ASSETS})
+set_property(TARGET ropepose_web APPEND PROPERTY LINK_DEPENDS ${RP_WEB_ASSETS} ${ROPEPOSE_ROOT}/web/library.js)
