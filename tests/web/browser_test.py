@@ -131,6 +131,8 @@ def main():
         print(f"FAIL {web} holds no browser build: run 'make web' first", flush=True)
         return 1
     p = points(a.points)
+    if a.shots:
+        os.makedirs(a.shots, exist_ok=True)
     env = dict(os.environ, ROPEPOSE_SERVE_QUIET="1")
     server = subprocess.Popen(["/usr/bin/python3", os.path.join(a.root, "scripts", "serve.py"), "--port", "0", "--dir", web],
                               stdout=subprocess.PIPE, text=True, env=env)
