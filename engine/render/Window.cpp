@@ -88,7 +88,9 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &sampleBuffers);
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &_samples);
   if (!sampleBuffers) _samples = 0;
+#ifndef ROPEPOSE_GLES  // OpenGL ES multisamples whenever the framebuffer has samples
   if (_samples > 0) glEnable(GL_MULTISAMPLE);
+#endif
   GlContext::BeginContext();
   UpdateScreenSize();
   _renderer = std::make_unique<SceneRenderer>();
