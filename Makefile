@@ -18,11 +18,10 @@ asan: deps
 play: release
 	@bash scripts/play.sh $(ARGS)
 
-# The browser build and its test join in when emscripten and chromium are installed.
-HAVE_WEB := $(shell command -v emcc >/dev/null && command -v chromium >/dev/null && echo yes)
-
+# The browser build and its test join in when emscripten and chromium are installed (asked once
+# the dependencies are in, not when make reads this file).
 test: release asan
-	@if [ "$(HAVE_WEB)" = yes ]; then $(MAKE) --no-print-directory web; fi
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then $(MAKE) --no-print-directory web; fi
 	ctest --preset release -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
