@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/platform/UserDataFolder.h"
 
@@ -34,20 +35,26 @@ std::string PlatformConfig::AttributionAppToken() {
   }
   std::string path = UserDataFolder::File(kFile);
   if (path.empty()) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    Log::Warning(path + ": not a JSON object; install attribution stays off");
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  const std::string file = Log::Escape(path, 500);
+  std::string text, reason;
+  nlohmann::json doc;
+  if (!ReadFileLimited(path, FileLimits::kConfig, text, reason) || !ParseJsonLimited(text, doc, reason)) {
+    Log::Warning(file + ":/: " + reason + "; install attribution stays off");
+    return {};
+  }
+  if (!doc.is_object()) {
+    Log::Warning(file + ":/: not a JSON object; install attribution stays off");
     return {};
   }
   auto it = doc.find("attributionAppToken");
   if (it == doc.end()) return {};
   if (!it->is_string()) {
-    Log::Warning(path + ":/attributionAppToken: expected a string; install attribution stays off");
+    Log::Warning(file + ":/attributionAppToken: expected a string; install attribution stays off");
     return {};
   }
-  return Checked(it->get<std::string>(), path + ":/attributionAppToken");
+  return Checked(it->get<std::string>(), file + ":/attributionAppToken");
 }
 
 }  // namespace engine::platform

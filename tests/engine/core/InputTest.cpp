@@ -33,7 +33,7 @@ TEST(Input, BadScriptsNameThePlace) {
     const char* text;
     const char* message;
   };
-  for (Case c : {Case{"[{\"frame\": 1, \"type\": \"tap\", \"x\": 0, \"y\": 0}]", "s.json:/0/type: unknown event type 'tap'"},
+  for (Case c : {Case{"[{\"frame\": 1, \"type\": \"tap\", \"x\": 0, \"y\": 0}]", "s.json:/0/type: unknown event type \"tap\""},
                  Case{"{\"events\": [{\"frame\": -1}]}", "s.json:/events/0/frame"},
                  Case{"[{\"frame\": 3, \"type\": \"press\", \"x\": 0, \"y\": 0}, {\"frame\": 2, \"type\": \"press\", \"x\": 0, \"y\": 0}]",
                       "s.json:/1/frame: events must be in frame order"},
