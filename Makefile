@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps play test bench release asan clean
+.PHONY: deps play test bench release asan fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,9 +18,15 @@ asan: deps
 play: release
 	@bash scripts/play.sh $(ARGS)
 
-test: release asan
+# The fuzz programs of the file readers, built with clang (a build of their own).
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+test: release asan fuzz
 	ctest --preset release -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
 
 bench: release
 	@for b in build/release/bench/*/*_bench; do echo "== $$b"; $$b; done

@@ -10,12 +10,17 @@
 namespace engine {
 
 bool SceneManager::LoadBuildList(const std::string& path, std::string& error) {
-  const std::string file = Log::Escape(path, 500);
   std::string text, reason;
   if (!ReadFileLimited(path, FileLimits::kBuildList, text, reason)) {
-    error = file + ":/: " + reason;
+    error = Log::Escape(path, 500) + ":/: " + reason;
     return false;
   }
+  return ParseBuildList(text, path, error);
+}
+
+bool SceneManager::ParseBuildList(const std::string& text, const std::string& path, std::string& error) {
+  const std::string file = Log::Escape(path, 500);
+  std::string reason;
   nlohmann::json doc;
   if (!ParseJsonLimited(text, doc, reason)) {
     error = file + ":/: " + reason;

@@ -22,9 +22,11 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
 Texture::~Texture() { GlContext::ReleaseTexture(_glId, _glContext); }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path, std::string& error) {
-  std::filesystem::path file;
+  // An absolute path comes from the program (a screenshot read back); a relative one is an
+  // asset path and stays inside the assets folder.
+  std::filesystem::path file = path;
   std::string reason, bytes;
-  if (!data::Assets::Resolve(path, file, reason)) {
+  if (!file.is_absolute() && !data::Assets::Resolve(path, file, reason)) {
     error = Log::Escape(path, 500) + ": " + reason;
     return nullptr;
   }
@@ -58,6 +60,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path, std::string& err
 std::shared_ptr<Texture> Texture::LoadCached(const std::string& path) {
   static std::mutex mutex;
   static std::map<std::string, std::weak_ptr<Texture>> cache;
+  // Pictures named by authored data: asset paths only.
   std::filesystem::path file;
   std::string error;
   if (!data::Assets::Resolve(path, file, error)) {
