@@ -56,7 +56,7 @@ void Generate(const fs::path& root) {
   for (int i = 0; i < 100000; ++i) nested += "{\"name\": \"a\", \"children\": [";
   Write(root / "scenes/deep_children.json", "{\"objects\": [" + nested);
   Write(root / "deep.json", Deep(100000));
-  Write(root / "platform/deep/platform.json", "{\"attributionAppToken\": " + Deep(100000) + "}");
+  Write(root / "platform/deep/platform.json", "{\"attributionAppToken\": " + Deep(30000) + "}");  // under 64 KB
   Write(root / "platform/large/platform.json", "{\"attributionAppToken\": \"" + std::string(100000, 'a') + "\"}");
 
   // A 200 MB scene, sparse: refused by its size before a byte is read.
@@ -287,7 +287,7 @@ TEST_F(HostileFiles, EveryReaderRefusesWithFilePlaceAndReasonAndNeverCrashes) {
       {"platform/not_object", Reader::Platform, "platform.json:/: not a JSON object; install attribution stays off"},
       {"platform/bad_token_type", Reader::Platform, "platform.json:/attributionAppToken: expected a string"},
       {"platform/deep", Reader::Platform, "platform.json:/: not valid JSON: lists and objects are nested more than 128 levels deep"},
-      {"platform/large", Reader::Platform, "platform.json:/: is 100026 bytes, over the limit of 65536 bytes (64 KB)"},
+      {"platform/large", Reader::Platform, "platform.json:/: is 100027 bytes, over the limit of 65536 bytes (64 KB)"},
   };
   for (const Case& c : cases) {
     const Outcome o = RunInChild(c, root);
