@@ -55,7 +55,7 @@ TEST(Log, EscapeKeepsOutsideTextOnOneLine) {
   const Case cases[] = {
       {"plain text, \"quoted\" and \\ kept", std::string::npos, "plain text, \"quoted\" and \\ kept"},
       {"a\nb\r\tc", std::string::npos, "a\\nb\\r\\tc"},
-      {std::string("nul\0esc\x1b[31mdel\x7f", 17), std::string::npos, "nul\\x00esc\\x1b[31mdel\\x7f"},
+      {std::string("nul\0esc\x1b[31mdel\x7f", 16), std::string::npos, "nul\\x00esc\\x1b[31mdel\\x7f"},
       {"next line\xc2\x85here", std::string::npos, "next line\\u0085here"},
       {"caf\xc3\xa9 stays", std::string::npos, "caf\xc3\xa9 stays"},
       {"abcdef", 3, "abc..."},

@@ -83,8 +83,10 @@ TEST(FloatText, ShortestRoundTripWhateverTheLocale) {
                         {-std::numeric_limits<float>::infinity(), "-Infinity"}})
     EXPECT_EQ(FloatText::Format(c.in), c.out);
   const float third = 1.0f / 3.0f;
-  EXPECT_EQ(std::stof(FloatText::Format(third)), third);
+  const std::string thirdText = FloatText::Format(third);
   std::setlocale(LC_ALL, before.c_str());
+  // Read back in the locale the test started in: stof itself follows the decimal comma.
+  EXPECT_EQ(std::stof(thirdText), third);
 }
 
 TEST(SerializableRecords, TextFormsAndConversions) {
