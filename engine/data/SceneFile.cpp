@@ -152,10 +152,15 @@ class FileBuilder : public LoadContext {
 
   std::unique_ptr<SceneObject> BuildTemplate(const std::string& name, const std::string& ptr, Scope& scope, int depth) {
     const std::string shown = Shown(name);
-    std::filesystem::path file;
     std::string error;
-    if (!Assets::Resolve(name.ends_with(".json") ? name : "templates/" + name + ".json", file, error))
-      throw DataError(ptr, "object template \"" + shown + "\": " + error);
+    auto resolved = _templatePaths.find(name);
+    if (resolved == _templatePaths.end()) {
+      std::filesystem::path found;
+      if (!Assets::Resolve(name.ends_with(".json") ? name : "templates/" + name + ".json", found, error))
+        throw DataError(ptr, "object template \"" + shown + "\": " + error);
+      resolved = _templatePaths.emplace(name, std::move(found)).first;
+    }
+    const std::filesystem::path& file = resolved->second;
     if (_templateDepth >= kMaxTemplateDepth)
       throw DataError(ptr, "object template \"" + shown + "\" is more than " + std::to_string(kMaxTemplateDepth) +
                                " templates deep (templates including themselves?)");
@@ -329,6 +334,7 @@ class FileBuilder : public LoadContext {
     size_t bytes;
   };
   std::unordered_map<std::string, Template> _templates;  // parsed once per file load
+  std::unordered_map<std::string, std::filesystem::path> _templatePaths;  // template name -> file
   size_t _objects = 0, _components = 0, _templateBytes = 0;
   int _templateDepth = 0;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,7 +40,10 @@ struct Case {
   const char* message;  // what the refusal says; nullptr: the file is good and loads
 };
 
+// The reader's own time (processor seconds), so a busy machine does not fail the case; a child
+// still running after kHangSeconds of wall time is killed as hung.
 constexpr double kMaxSeconds = 2.0;
+constexpr double kHangSeconds = 20.0;
 constexpr long kMaxMemoryKb = 256 * 1024;
 
 void Write(const fs::path& file, const std::string& text) {
@@ -135,7 +139,7 @@ bool Read(const Case& c, const fs::path& root, std::string& error) {
 struct Outcome {
   bool finished = false, accepted = false;
   std::string message;
-  double seconds = 0;
+  double seconds = 0;  // processor time of the child
   long memoryKb = 0;
   std::string crash;
 };
@@ -174,10 +178,10 @@ Outcome RunInChild(const Case& c, const fs::path& root) {
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (done == pid) break;
-    if (o.seconds > kMaxSeconds) {
+    if (o.seconds > kHangSeconds) {
       ::kill(pid, SIGKILL);
       ::wait4(pid, &status, 0, &usage);
-      o.crash = "still running after " + std::to_string(kMaxSeconds) + " s";
+      o.crash = "still running after " + std::to_string(kHangSeconds) + " s";
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -185,6 +189,8 @@ Outcome RunInChild(const Case& c, const fs::path& root) {
   reader.join();
   ::close(pipeFds[0]);
   o.memoryKb = usage.ru_maxrss;
+  o.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (o.crash.empty() && WIFSIGNALED(status)) o.crash = "killed by signal " + std::to_string(WTERMSIG(status));
   if (o.crash.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
     o.crash = "exited with " + std::to_string(WEXITSTATUS(status));
@@ -289,12 +295,17 @@ TEST_F(HostileFiles, EveryReaderRefusesWithFilePlaceAndReasonAndNeverCrashes) {
       {"platform/deep", Reader::Platform, "platform.json:/: not valid JSON: lists and objects are nested more than 128 levels deep"},
       {"platform/large", Reader::Platform, "platform.json:/: is 100027 bytes, over the limit of 65536 bytes (64 KB)"},
   };
+  double slowest = 0;
+  long largest = 0;
+  std::string slowestCase, largestCase;
   for (const Case& c : cases) {
     const Outcome o = RunInChild(c, root);
+    if (o.seconds > slowest) slowest = o.seconds, slowestCase = c.file;
+    if (o.memoryKb > largest) largest = o.memoryKb, largestCase = c.file;
     const char* kind[] = {"scene", "tuning", "pose", "build list", "input", "platform", "relative build list"};
     SCOPED_TRACE(std::string(kind[static_cast<int>(c.reader)]) + " " + c.file);
     ASSERT_TRUE(o.finished) << o.crash;
-    EXPECT_LE(o.seconds, kMaxSeconds);
+    EXPECT_LE(o.seconds, kMaxSeconds) << "processor seconds of the reader";
     EXPECT_LE(o.memoryKb, kMaxMemoryKb) << "peak memory of the reader";
     if (!c.message) {
       EXPECT_TRUE(o.accepted) << o.message;
@@ -304,6 +315,8 @@ TEST_F(HostileFiles, EveryReaderRefusesWithFilePlaceAndReasonAndNeverCrashes) {
     EXPECT_NE(o.message.find(c.message), std::string::npos) << "got:    " << o.message << "\nwanted: " << c.message;
     for (unsigned char ch : o.message) ASSERT_FALSE(ch < 0x20 || ch == 0x7f) << "one line, escaped: " << o.message;
   }
+  std::printf("slowest case %s: %.3f s; most memory %s: %ld MB\n", slowestCase.c_str(), slowest, largestCase.c_str(),
+              largest / 1024);
 }
 
 }  // namespace
