@@ -36,6 +36,11 @@ void Autoplay::StartLevel(engine::Engine& e, int buildIndex) {
 
 
 void Autoplay::Tick(engine::Engine& e, float dt) {
+  if (_buttonDown) {
+    e.GetInput().QueueRelease(*_buttonDown);
+    _buttonDown.reset();
+    return;
+  }
   engine::Scene* scene = e.Scenes().GetActiveScene();
   if (!scene) return;
   if (scene->BuildIndex() != _scene) {
@@ -64,7 +69,9 @@ void Autoplay::Tick(engine::Engine& e, float dt) {
   if (shown("GameScreens/Success/View") || shown("GameScreens/Fail/View")) ++_finishFrames;
   // The finish screen opens after its delay; then move on (a lost level is replayed once).
   if (_finishFrames > 30 && static_cast<int>(_afterSolution / 0.5f) != static_cast<int>((_afterSolution - dt) / 0.5f)) {
-    if (!tools::TapButton(e, "Success/") && _afterSolution > 8.0f) tools::TapButton(e, "Fail/");
+    glm::vec2 at;
+    if (tools::PressButton(e, "Success/", at) || (_afterSolution > 8.0f && tools::PressButton(e, "Fail/", at)))
+      _buttonDown = at;
   }
 }
 

@@ -4,6 +4,7 @@
 // been played once. It keeps screenshots of each level and its finish screen when frames are drawn.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ class Autoplay {
   bool _finished = false;
   int _finishFrames = 0;  // frames the finish screen has been showing
   int _levelsSeen = 0;
+  std::optional<glm::vec2> _buttonDown;  // a finish-screen button pressed last frame, released now
   std::vector<LevelResult> _results;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/Autoplay.h"
 #include "app/Bridges.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -16,6 +17,24 @@
 
 namespace app {
 namespace {
+
+// Opens the sound output. A headless run stays silent unless an audio driver is named through
+// SDL_AUDIODRIVER (tests name the dummy driver); a run without a usable device plays silent too.
+// Either way one line in the log says so.
+void OpenAudio(engine::audio::AudioDevice& audio, const AppOptions& o) {
+  if (o.headless && !std::getenv("SDL_AUDIODRIVER")) {
+    engine::Log::Info("audio: headless run, playing silent (set SDL_AUDIODRIVER to hear it)");
+    return;
+  }
+  std::string error;
+  if (!audio.Open(engine::data::Assets::Root() / "sounds", error)) engine::Log::Warning("audio: " + error + "; playing silent");
+}
+
+// The effects the mixer started during the run, for whoever checks the run from outside.
+void PrintAudio(const engine::audio::AudioDevice& audio) {
+  if (!audio.IsOpen()) return;
+  std::printf("audio started=%lld %s\n", static_cast<long long>(audio.StartedCount()), audio.StartedSummary().c_str());
+}
 
 void PrintSummary(engine::Engine& e) {
   engine::Scene* scene = e.Scenes().GetActiveScene();
@@ -131,9 +150,13 @@ int Run(const AppOptions& o) {
   }
   std::unique_ptr<Autoplay> autoplay;
   if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.dataDir);
+  engine::audio::AudioDevice audio;
+  OpenAudio(audio, o);
   e.Scenes().LoadScene(o.level);
   if (!e.LoadPendingScene()) return 1;
-  return o.headless ? RunHeadless(e, o, autoplay.get()) : RunWindowed(e, o, autoplay.get());
+  int code = o.headless ? RunHeadless(e, o, autoplay.get()) : RunWindowed(e, o, autoplay.get());
+  PrintAudio(audio);
+  return code;
 }
 
 }  // namespace app

@@ -88,12 +88,13 @@ int main(int argc, char** argv) {
     bool instant = r.won && r.finishFrame >= 0 && r.finishFrame <= 5;
     if (instant) notes += "won before any rope was pulled; ";
     bool ok = !instant && r.won && r.successShown && r.moneyAfter - r.moneyBefore == 22 && r.nextPressed &&
-              AnalyticsHas(o.dataDir, "complete") && !r.limbTorn;
+              AnalyticsHas(o.dataDir, "complete") && !r.limbTorn && r.headsInMove.empty();
     if (!r.won) notes += "not won; ";
     if (r.won && !r.successShown) notes += "no success screen; ";
     if (r.moneyAfter - r.moneyBefore != 22) notes += "paid " + std::to_string(r.moneyAfter - r.moneyBefore) + "; ";
     if (r.won && !AnalyticsHas(o.dataDir, "complete")) notes += "no complete report; ";
     if (r.limbTorn) notes += "a limb was torn; ";
+    for (auto& w : r.headsInMove) notes += "head of \"" + w + "\" still dragged after the last step; ";
     for (auto& e : r.errors) notes += e + "; ";
     if (ok) notes = "success screen, +22, complete report";
     std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s\n", i, name.c_str(), r.won ? "yes" : "no", r.finishFrame,
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
       lo.traceEvery = trace;
       if (!shots.empty()) lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
       tools::SessionResult lr = inProcess ? tools::LevelSession(lo).Run() : tools::RunIsolated(lo);
-      bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore;
+      bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore && lr.headsInMove.empty();
       std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
                   lr.finishFrame, lr.maxStrain,
                   trapOk ? "limb torn, fail screen" : (std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") + (lr.failShown ? "" : ", no fail screen")).c_str());

@@ -92,8 +92,12 @@ bool LevelSession::Load(std::string& error) {
 void LevelSession::Observe(SessionResult& r) {
   engine::Scene* scene = _engine->Scenes().GetActiveScene();
   if (!scene) return;
-  for (auto* rope : scene->FindAll<game::gameplay::RopeHandler>()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
-  if (auto* probe = scene->FindFirst<FinishProbe>(); probe && !probe->finishes.empty() && r.finishFrame < 0) {
+  // The highest strain a player meets: while the level is being played, not from the frame its
+  // end was decided on (the ropes let go then).
+  auto* finishProbe = scene->FindFirst<FinishProbe>();
+  if (r.finishFrame < 0 && !(finishProbe && !finishProbe->finishes.empty()))
+    for (auto* rope : scene->FindAll<game::gameplay::RopeHandler>()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
+  if (auto* probe = finishProbe; probe && !probe->finishes.empty() && r.finishFrame < 0) {
     r.finishFrame = static_cast<long long>(_engine->GetTime().frameCount);
     r.won = probe->finishes.front().IsWin;
     r.lost = !r.won;
@@ -136,6 +140,10 @@ void LevelSession::PlaySteps(SessionResult& r) {
     Frame(r);
   }
   for (auto& e : player.Errors()) r.errors.push_back(e);
+  // A head still being dragged once every step is played means a release was lost on the way.
+  if (engine::Scene* scene = _engine->Scenes().GetActiveScene())
+    for (auto* k : scene->FindAll<game::gameplay::KatushkaHandler>())
+      if (k->State == game::gameplay::KatushkaState::Move) r.headsInMove.push_back(k->GetSceneObject().Path());
 }
 
 SessionResult LevelSession::Run() {
@@ -159,7 +167,7 @@ SessionResult LevelSession::Run() {
   if (!_options.screenshotAtEnd.empty() && !SaveScreenshot(_options.screenshotAtEnd))
     r.errors.push_back("no picture at " + _options.screenshotAtEnd);
   if (_options.pressNext && r.successShown) {
-    r.nextPressed = TapButton("Success/");
+    r.nextPressed = TapButton(r, "Success/");
     Frames(r, 5);
   }
   if (engine::Scene* s = _engine->Scenes().GetActiveScene()) r.sceneAfter = s->BuildIndex();
@@ -170,7 +178,13 @@ void LevelSession::Frames(SessionResult& r, int n) {
   for (int i = 0; i < n; ++i) Frame(r);
 }
 
-bool LevelSession::TapButton(const std::string& pathContains) { return tools::TapButton(*_engine, pathContains); }
+bool LevelSession::TapButton(SessionResult& result, const std::string& pathContains) {
+  glm::vec2 at;
+  if (!PressButton(*_engine, pathContains, at)) return false;
+  Frame(result);
+  _engine->GetInput().QueueRelease(at);
+  return true;
+}
 
 bool LevelSession::EnableDrawing() {
   if (_drawing) return true;
@@ -198,7 +212,8 @@ nlohmann::json ToJson(const SessionResult& r) {
   return {{"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"finishFrame", r.finishFrame},
           {"maxStrain", r.maxStrain}, {"successShown", r.successShown}, {"failShown", r.failShown},
           {"limbTorn", r.limbTorn}, {"moneyBefore", r.moneyBefore}, {"moneyAfter", r.moneyAfter},
-          {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors}};
+          {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors},
+          {"headsInMove", r.headsInMove}};
 }
 SessionResult FromJson(const nlohmann::json& j) {
   SessionResult r;
@@ -216,6 +231,7 @@ SessionResult FromJson(const nlohmann::json& j) {
   r.sceneAfter = j.value("sceneAfter", -1);
   r.frames = j.value("frames", 0LL);
   if (j.contains("errors")) r.errors = j["errors"].get<std::vector<std::string>>();
+  if (j.contains("headsInMove")) r.headsInMove = j["headsInMove"].get<std::vector<std::string>>();
   return r;
 }
 }  // namespace

@@ -38,7 +38,7 @@ struct SessionResult {
   bool won = false;
   bool lost = false;
   long long finishFrame = -1;     // frame of the first finish signal
-  float maxStrain = 0.0f;
+  float maxStrain = 0.0f;         // highest rope strain before the finish signal
   bool successShown = false;
   bool failShown = false;
   bool limbTorn = false;
@@ -46,6 +46,7 @@ struct SessionResult {
   bool nextPressed = false;
   int sceneAfter = -1;            // build index of the active scene at the end
   long long frames = 0;
+  std::vector<std::string> headsInMove;  // winches whose head was still being dragged after the last step
   std::vector<std::string> errors;
 };
 
@@ -67,8 +68,9 @@ class LevelSession {
   bool SaveScreenshot(const std::string& path);
   // Opens the offscreen window now, so the following frames are drawn.
   bool EnableDrawing();
-  // Taps the first active button whose object path contains the text, through the pointer.
-  bool TapButton(const std::string& nameContains);
+  // Taps the first active button whose object path contains the text, through the pointer: down
+  // in one frame (played here), up in the next.
+  bool TapButton(SessionResult& result, const std::string& nameContains);
   // Runs n more frames, observing.
   void Frames(SessionResult& result, int n);
 

@@ -15,7 +15,7 @@ engine::SceneObject* FindPath(engine::Engine& e, const std::string& path) {
 }
 }  // namespace
 
-bool TapButton(engine::Engine& e, const std::string& pathContains) {
+bool PressButton(engine::Engine& e, const std::string& pathContains, glm::vec2& at) {
   engine::Scene* scene = e.Scenes().GetActiveScene();
   if (!scene) return false;
   for (auto* button : scene->FindAll<engine::ui::Button>()) {
@@ -23,9 +23,8 @@ bool TapButton(engine::Engine& e, const std::string& pathContains) {
     auto* rect = button->GetComponent<engine::ui::RectTransform>();
     if (!rect) continue;
     engine::ui::Rect box = rect->WorldRect();
-    glm::vec2 centre = (box.min + box.max) * 0.5f;
-    e.GetInput().QueuePress(centre);
-    e.GetInput().QueueRelease(centre);
+    at = (box.min + box.max) * 0.5f;
+    e.GetInput().QueuePress(at);
     return true;
   }
   return false;
@@ -75,9 +74,14 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
   glm::vec2 p;
   switch (s.kind) {
     case SolutionStep::Kind::Tap: {
-      glm::vec2 size = e.ScreenSize();
-      p = s.viewport * size;
-      in.QueuePress(p);
+      // Down in one frame, up in the next, as a finger taps: a press and a release in the same
+      // frame would read as a grab whose release never came.
+      p = s.viewport * glm::vec2(e.ScreenSize());
+      if (!_pressed) {
+        in.QueuePress(p);
+        _pressed = true;
+        break;
+      }
       in.QueueRelease(p);
       Next();
       break;

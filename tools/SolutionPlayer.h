@@ -15,9 +15,10 @@ class Input;
 
 namespace tools {
 
-// Taps, through the pointer, the first active button whose object path contains the text
-// ("Success/" for the success screen's button). False when there is none.
-bool TapButton(engine::Engine& engine, const std::string& pathContains);
+// Presses, through the pointer, the first active button whose object path contains the text
+// ("Success/" for the success screen's button), and tells where: the caller releases it there in
+// the next frame, as a finger would. False when there is none.
+bool PressButton(engine::Engine& engine, const std::string& pathContains, glm::vec2& at);
 
 class SolutionPlayer {
  public:

@@ -4,11 +4,14 @@
 //           spread = the largest relative difference of a segment from the mean segment.
 //   Heavy:  the top pinned, a body a thousand times heavier than a particle hanging at the bottom.
 //           Counter: stretch = distance from the pin to the body / rest length - 1.
+//   Draped: both ends pinned, the rope hanging across a character's eleven capsules, with and without
+//           collisions. Counter: deepest = how far the deepest particle sits inside a capsule.
 // Time per iteration is one fixed step of 0.02 s.
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -54,6 +57,7 @@ struct PointMass {
   glm::vec3 velocity{0.0f};
   float mass = 1.0f;
   void Step(const BodyFeedback& feedback, float dt) {
+    position += feedback.PositionCorrection;
     velocity += feedback.Impulse / mass;
     velocity.y += kGravity * dt;
     position += velocity * dt;
@@ -220,6 +224,50 @@ void BulletHeavy(benchmark::State& state) {
   state.counters["rest_kept"] = std::abs(w.RestLength() - kRest) < 1e-4f ? 1 : 0;
 }
 
+// A standing character's eleven capsules (hips, chest, head, two-part arms and legs) around x = 0.
+std::vector<engine::rope::RopeObstacle> Character() {
+  using engine::rope::RopeObstacle;
+  auto capsule = [](glm::vec3 a, glm::vec3 b, float r) {
+    RopeObstacle o;
+    o.Kind = RopeObstacle::Shape::Capsule;
+    o.A = a;
+    o.B = b;
+    o.Radius = r;
+    return o;
+  };
+  return {capsule({-0.15f, -1.0f, 0}, {0.15f, -1.0f, 0}, 0.15f),  capsule({0, -0.8f, 0}, {0, -0.4f, 0}, 0.2f),
+          capsule({0, -0.2f, 0}, {0, -0.05f, 0}, 0.12f),          capsule({-0.25f, -0.4f, 0}, {-0.55f, -0.45f, 0}, 0.06f),
+          capsule({-0.55f, -0.45f, 0}, {-0.85f, -0.5f, 0}, 0.05f), capsule({0.25f, -0.4f, 0}, {0.55f, -0.45f, 0}, 0.06f),
+          capsule({0.55f, -0.45f, 0}, {0.85f, -0.5f, 0}, 0.05f),   capsule({-0.12f, -1.1f, 0}, {-0.14f, -1.5f, 0}, 0.08f),
+          capsule({-0.14f, -1.5f, 0}, {-0.15f, -1.9f, 0}, 0.07f), capsule({0.12f, -1.1f, 0}, {0.14f, -1.5f, 0}, 0.08f),
+          capsule({0.14f, -1.5f, 0}, {0.15f, -1.9f, 0}, 0.07f)};
+}
+
+void OursDraped(benchmark::State& state, bool collide) {
+  const int particles = static_cast<int>(state.range(0));
+  const int iterations = static_cast<int>(state.range(1));
+  RopeSolver rope(Settings(particles, iterations, true));
+  const glm::vec3 left(-1.2f, 0.2f, 0.1f), right(1.2f, 0.2f, -0.1f);
+  rope.Build(left, right, kRest);
+  const auto capsules = Character();
+  if (collide) rope.SetObstacles(capsules);
+  auto step = [&] {
+    rope.Pin(rope.EndParticle(RopeEnd::First), left);
+    rope.Pin(rope.EndParticle(RopeEnd::Last), right);
+    rope.Step(kStep);
+  };
+  for (int i = 0; i < 200; ++i) step();
+  for (auto _ : state) step();
+  float deepest = 0.0f;
+  for (int i : rope.Chain())
+    for (const auto& c : capsules) {
+      const glm::vec3 p = rope.Position(i), ab = c.B - c.A;
+      const float t = std::clamp(glm::dot(p - c.A, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+      deepest = std::max(deepest, c.Radius - glm::distance(p, c.A + ab * t));
+    }
+  state.counters["deepest"] = deepest;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int particles : {32, 128})
     for (int iterations : {1, 2, 4}) b->Args({particles, iterations});
@@ -237,6 +285,10 @@ BENCHMARK(BM_BulletPulled)->Apply(Sizes);
 BENCHMARK(BM_OursHeavy)->Apply(Sizes);
 BENCHMARK(BM_OursHeavyNoTethers)->Apply(Sizes);
 BENCHMARK(BM_BulletHeavy)->Apply(Sizes);
+void BM_OursDraped(benchmark::State& s) { OursDraped(s, false); }
+void BM_OursDrapedColliding(benchmark::State& s) { OursDraped(s, true); }
+BENCHMARK(BM_OursDraped)->Apply(Sizes);
+BENCHMARK(BM_OursDrapedColliding)->Apply(Sizes);
 
 }  // namespace
 

@@ -287,6 +287,12 @@ glm::vec3 Rigidbody::WorldCenterOfMass() const {
   return t.Position() + t.Rotation() * _comPosition;
 }
 
+glm::vec3 Rigidbody::PoseCenterOfMass() const {
+  EnsureBuilt();
+  const Transform& t = GetTransform();
+  return t.Position() + t.Rotation() * _comPosition;
+}
+
 // ---- coupling
 
 float Rigidbody::InverseMass() const {

@@ -104,19 +104,22 @@ class Rigidbody : public Component {
   void WakeUp();
   bool IsSleeping() const;
 
-  // World centre of mass.
+  // World centre of mass (where the simulation has the body).
   glm::vec3 WorldCenterOfMass() const;
+  // The centre of mass at the transform's pose now: for a kinematic body moved since the last
+  // physics step (animated, parented to something animated), where it is before the step takes it.
+  glm::vec3 PoseCenterOfMass() const;
 
   // ---- Coupling with our own solvers (rope particles), from a fixed-step system that runs
   // before the physics step. All values are at the body's centre of mass, in world space.
   // 1 / mass of a dynamic body in the world; 0 for a kinematic one (it only drags what it holds).
   float InverseMass() const;
   // Changes the body's momentum at once by `impulse` applied at `worldPoint` (also turning it).
-  // The step that follows integrates from there, so a body given the impulse its partner solver
-  // computed ends the step where that solver put it.
   void ApplyImpulseAtPoint(const glm::vec3& impulse, const glm::vec3& worldPoint);
-  // Moves the body by `delta` without changing its velocity (for solvers that move positions
-  // directly). Use this or the impulse for one correction, not both.
+  // Moves the body by `delta` without changing its velocity. A partner solver's correction is
+  // both: move by its position correction, add its impulse; the step that follows (semi-implicit
+  // Euler) then ends where the partner put the body, with the partner's velocity (see
+  // engine/rope/RopeSolver.h, BodyFeedback).
   void ApplyPositionCorrection(const glm::vec3& delta);
 
   const char* KindName() const override { return "Rigidbody"; }

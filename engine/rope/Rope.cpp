@@ -4,11 +4,18 @@
 #include <cmath>
 #include <string>
 
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Registry.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/rope/RopeAttachment.h"
 #include "engine/rope/RopeWorld.h"
 
@@ -25,6 +32,9 @@ void Rope::Describe(data::Kind<Rope>& kind) {
   kind.Field("Damping", &Rope::Damping).Range(0.0f, 1000.0f);
   kind.Field("Gravity", &Rope::Gravity);
   kind.Field("Tethers", &Rope::Tethers);
+  kind.Field("CollideLayers", &Rope::CollideLayers);
+  kind.Field("Radius", &Rope::Radius).Range(0.0f, 100.0f);
+  kind.Field("Friction", &Rope::Friction).Range(0.0f, 100.0f);
   kind.Field("Start", &Rope::Start);
   kind.Field("End", &Rope::End);
 }
@@ -77,6 +87,8 @@ void Rope::EnsureBuilt() {
   settings.Iterations = Iterations;
   settings.Damping = Damping;
   settings.Tethers = Tethers;
+  settings.Radius = Radius;
+  settings.Friction = Friction;
   settings.Gravity = ToSolverVector(Gravity);
   _solver = RopeSolver(settings);
   glm::vec3 first = Start;
@@ -137,9 +149,79 @@ void Rope::FixedStep(float dt) {
   std::erase_if(_attachments, [](const Ref<RopeAttachment>& a) { return !a; });
   for (const Ref<RopeAttachment>& a : _attachments)
     if (RopeAttachment* attachment = a.Get()) attachment->BeforeStep(*this);
+  GatherObstacles();
   _solver.Step(dt);
   for (const Ref<RopeAttachment>& a : _attachments)
     if (RopeAttachment* attachment = a.Get()) attachment->AfterStep(*this);
+}
+
+void Rope::RelaxStrain(float seconds) { Solver().RelaxStrain(seconds); }
+
+void Rope::PlaceEnds() {
+  if (!_built) return;
+  for (const Ref<RopeAttachment>& a : _attachments)
+    if (RopeAttachment* attachment = a.Get()) attachment->PlaceEnd(*this);
+  // The limbs moved too: keep the drawn rope out of them.
+  if (CollideLayers.value != 0u) {
+    GatherObstacles();
+    _solver.PushOut();
+  }
+}
+
+void Rope::GatherObstacles() {
+  _obstacles.clear();
+  Scene* scene = GetScene();
+  if (CollideLayers.value == 0u || scene == nullptr) {
+    _solver.SetObstacles(_obstacles);
+    return;
+  }
+  // Every collider on the chosen layers near the rope, as shapes in solver space.
+  const RopeSolver& solver = _solver;
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  float fastest = 0.0f;
+  for (int i : solver.Chain()) {
+    const glm::vec3 p = ToWorldPoint(solver.Position(i));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+    fastest = std::max(fastest, glm::length(solver.Velocity(i)));
+  }
+  const float scale = SpaceScale();
+  const float reach = 0.5f * glm::length(hi - lo) + (Radius + Resolution + 0.1f * fastest) * scale;
+  const std::vector<physics::Collider*> found =
+      physics::Physics::OverlapSphere(*scene, 0.5f * (lo + hi), reach, CollideLayers.value, physics::QueryTriggerInteraction::Ignore);
+  for (physics::Collider* collider : found) {
+    RopeObstacle o;
+    if (auto* capsule = dynamic_cast<physics::CapsuleCollider*>(collider)) {
+      glm::vec3 a, b;
+      float r = 0.0f;
+      capsule->WorldSegment(a, b, r);
+      o.Kind = RopeObstacle::Shape::Capsule;
+      o.A = ToSolverPoint(a);
+      o.B = ToSolverPoint(b);
+      o.Radius = r / scale;
+    } else if (auto* sphere = dynamic_cast<physics::SphereCollider*>(collider)) {
+      o.Kind = RopeObstacle::Shape::Sphere;
+      o.A = ToSolverPoint(sphere->WorldCenter());
+      o.Radius = sphere->WorldRadius() / scale;
+    } else if (auto* box = dynamic_cast<physics::BoxCollider*>(collider)) {
+      const Transform& t = box->GetTransform();
+      const glm::vec3 lossy = glm::abs(t.LossyScale());
+      o.Kind = RopeObstacle::Shape::Box;
+      o.A = ToSolverPoint(t.TransformPoint(box->Center()));
+      for (int k = 0; k < 3; ++k) {
+        glm::vec3 axis(0.0f);
+        axis[k] = 1.0f;
+        const glm::vec3 solverAxis = ToSolverVector(t.Rotation() * axis);
+        const float length = glm::length(solverAxis);
+        o.Axes[k] = length > 0.0f ? solverAxis / length : axis;
+        o.HalfExtents[k] = 0.5f * box->Size()[k] * lossy[k] / scale;
+      }
+    } else {
+      continue;
+    }
+    _obstacles.push_back(o);
+  }
+  _solver.SetObstacles(_obstacles);
 }
 
 void Rope::AddAttachment(RopeAttachment* attachment) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/data/FieldCodec.h"
 #include "engine/rope/RopeSolver.h"
 
 namespace engine::data {
@@ -37,6 +38,12 @@ class Rope : public Component {
   float Damping = 1.0f;
   glm::vec3 Gravity{0.0f, -9.81f, 0.0f};  // world space
   bool Tethers = true;
+  // Colliders on these layers keep the rope's particles out (the characters' capsules, the ground,
+  // the winch boxes); none by default. Radius is the rope's collision thickness and Friction that of
+  // its contacts, solver units.
+  data::LayerMask CollideLayers{0u};
+  float Radius = 0.03f;
+  float Friction = 0.5f;
   // Where the ends start, in solver space, when no attachment holds them at build time.
   glm::vec3 Start{0.0f, 0.0f, 0.0f};
   glm::vec3 End{0.0f, -2.0f, 0.0f};
@@ -74,8 +81,16 @@ class Rope : public Component {
   // Moves the point where rope is paid out (0 first end, 1 last end); RopeCursor calls it.
   void SetCursor(float cursor);
 
+  // Lets stored strain out over `seconds` (see RopeSolver::RelaxStrain): call when a held end
+  // lets go of a stretched rope, so that it does not snap.
+  void RelaxStrain(float seconds);
+
   // Called by the scene's RopeWorld once per fixed step.
   void FixedStep(float dt);
+  // Called by the scene's RopeWorld after the frame's animation and IK: every held end is put
+  // where its holder is now, so that the drawn rope ends on it, and particles are pushed out of
+  // colliders that moved.
+  void PlaceEnds();
 
   // Attachments announce themselves while enabled.
   void AddAttachment(RopeAttachment* attachment);
@@ -88,12 +103,14 @@ class Rope : public Component {
  private:
   void EnsureBuilt();
   bool FindEndTarget(RopeEnd end, glm::vec3& solverPoint) const;
+  void GatherObstacles();
 
   RopeSolver _solver;
   bool _built = false;
   float _cursor = 0.0f;
   float _restLength = 0.0f;  // world units, as last asked (clamped)
   std::vector<Ref<RopeAttachment>> _attachments;
+  std::vector<RopeObstacle> _obstacles;
 };
 
 }  // namespace engine::rope

@@ -38,7 +38,25 @@ RopeBody* RopeAttachment::Body() {
   return TargetTransform().Owner().GetComponent<RopeBody>();
 }
 
+void RopeAttachment::Free() {
+  _free = true;
+  if (Rope* rope = GetRope()) ReleaseFrom(*rope);
+}
+
+void RopeAttachment::Hold() { _free = false; }
+
+void RopeAttachment::PlaceEnd(Rope& rope) {
+  if (_free) return;
+  RopeSolver& solver = rope.Solver();
+  RopeBody* body = Body();
+  const glm::vec3 target = rope.ToSolverPoint(body != nullptr ? body->RopeBodyState().Position : TargetTransform().Position());
+  // Before the rope's first step nothing holds the end yet: it is taken here.
+  if (!solver.IsAttached(solver.EndParticle(End))) solver.Pin(solver.EndParticle(End), target);
+  solver.PlaceEnd(End, target);
+}
+
 void RopeAttachment::BeforeStep(Rope& rope) {
+  if (_free) return;
   RopeSolver& solver = rope.Solver();
   const int particle = solver.EndParticle(End);
   RopeBody* body = Body();

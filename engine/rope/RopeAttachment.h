@@ -40,9 +40,17 @@ class RopeAttachment : public Component {
   // The target's body when the attachment is Dynamic and the target has one, else nullptr.
   RopeBody* Body();
 
-  // Called by the rope around each solver step.
+  // Lets go of the end without leaving the rope: the end becomes an ordinary rope particle that falls
+  // and swings on with the velocity it had, until Hold takes it again (at the target, next step).
+  // Disabling the attachment does the same for good.
+  void Free();
+  void Hold();
+  bool IsHolding() const { return !_free; }
+
+  // Called by the rope around each solver step, and after the frame's IK to put the end on its holder.
   void BeforeStep(Rope& rope);
   void AfterStep(Rope& rope);
+  void PlaceEnd(Rope& rope);
   // The rope lets go of the end.
   void ReleaseFrom(Rope& rope);
 
@@ -53,6 +61,7 @@ class RopeAttachment : public Component {
  private:
   Ref<Rope> _resolved;
   bool _coupled = false;
+  bool _free = false;
   bool _warnedNoBody = false;
 };
 

@@ -12,7 +12,8 @@ class RopeBody {
  public:
   virtual ~RopeBody() = default;
 
-  // World-space state at the body's centre of mass.
+  // World-space state at the body's centre of mass: a dynamic body where the last physics step put
+  // it, a kinematic one where its transform is now.
   struct State {
     glm::vec3 Position{0.0f};
     glm::vec3 Velocity{0.0f};
@@ -21,10 +22,10 @@ class RopeBody {
   };
   virtual State RopeBodyState() const = 0;
 
-  // The rope's pull during the step just taken, in world space. Add `impulse` (kg·m/s) to the body
-  // before its own step (velocity change impulse × inverse mass); a body integrated with
-  // semi-implicit Euler then ends its step where the rope put it. `positionCorrection` is where the
-  // rope put the body minus where its free flight would have taken it, for bodies moved directly.
+  // The rope's correction for the step just taken, in world space, to apply before the body's own
+  // step: move the body by `positionCorrection` (velocity kept) and add `impulse` (kg·m/s). A body
+  // integrated with semi-implicit Euler then ends its step at the rope's end position with the
+  // rope's end velocity (see BodyFeedback in RopeSolver.h). Apply both, always.
   virtual void ApplyRopeImpulse(const glm::vec3& impulse, const glm::vec3& positionCorrection) = 0;
 };
 

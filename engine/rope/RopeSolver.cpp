@@ -18,6 +18,16 @@ constexpr float kSplitAbove = 1.6f;
 constexpr float kMergeBelow = 0.4f;
 constexpr float kTinyLength = 1e-4f;
 constexpr float kTinyDistance = 1e-6f;
+// The longest move of a particle in one pass of the chain solve, in segments.
+constexpr float kChainStepLimit = 0.25f;
+// Substeps are never shorter than this: below it a float position no longer holds the few
+// nanometres gravity moves a particle in one substep, and a swinging body gains a false pull.
+constexpr float kShortestSubstep = 1.0f / 960.0f;
+// Without a tether, the chain solve weighs no particle less than a fraction of the heaviest one
+// (see SolveChain): 1/30 at substeps of 1/120 s, less for shorter substeps, which bend the chain less.
+float ChainMassSpread(float h) {
+  return std::clamp(30.0f * std::pow(1.0f / (120.0f * h), 1.37f), 10.0f, 1e6f);
+}
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -33,6 +43,8 @@ RopeSolver::RopeSolver(const RopeSettings& settings) : _settings(settings) {
   _settings.Damping = std::max(_settings.Damping, 0.0f);
   _settings.MaxSpeed = std::max(_settings.MaxSpeed, 1e-3f);
   _settings.MaxParticles = std::max(_settings.MaxParticles, 2);
+  _settings.Radius = std::isfinite(_settings.Radius) ? std::max(_settings.Radius, 0.0f) : 0.0f;
+  _settings.Friction = std::isfinite(_settings.Friction) ? std::max(_settings.Friction, 0.0f) : 0.0f;
   _inverseParticleMass = 1.0f / _settings.ParticleMass;
   _restLength = _settings.MinLength;
 }
@@ -66,6 +78,10 @@ void RopeSolver::Build(const glm::vec3& first, const glm::vec3& last, float rest
   _tether.assign(capacity, 0.0f);
   _lambda.assign(capacity, 0.0f);
   _attached.assign(capacity, 0);
+  _relaxExtra.assign(capacity, 0.0f);
+  _relaxLeft = 0.0f;
+  _relaxFactor = 0.0f;
+  ReserveScratch(capacity);
   _attachments.clear();
   _attachments.reserve(4);
   _tetherAnchor = -1;
@@ -135,6 +151,10 @@ void RopeSolver::Relayout(int capacity, int cursorElement) {
   _restToNext.assign(capacity, _settings.Resolution);
   _tether.assign(capacity, 0.0f);
   _lambda.assign(capacity, 0.0f);
+  _relaxExtra.assign(capacity, 0.0f);
+  _relaxLeft = 0.0f;
+  _relaxFactor = 0.0f;
+  ReserveScratch(capacity);
   _chain.reserve(capacity);
   _elements.reserve(capacity);
   for (Attachment& a : _attachments) a.Particle = remap[a.Particle];
@@ -179,6 +199,7 @@ bool RopeSolver::InsertAtCursor() {
   _invMass[p] = _inverseParticleMass;
   _active[p] = 1;
   _attached[p] = 0;
+  _relaxExtra[p] = 0.0f;
   ++_segments;
   return true;
 }
@@ -367,20 +388,20 @@ BodyFeedback RopeSolver::Feedback(int particle) const {
 }
 
 void RopeSolver::PrepareAttachments(float dt) {
-  (void)dt;
   for (Attachment& a : _attachments) {
     const int p = a.Particle;
-    if (a.Kind == AttachKind::Pin) {
+    a.Result = {};
+    if (a.Kind == AttachKind::Pin || a.Body.InverseMass == 0.0f) {
+      // A pin, or a kinematic body: the end travels from where the rope has it to where the holder
+      // will be at the end of the step.
       a.Start = _x[p];
+      if (a.Kind == AttachKind::Body) a.Target = a.Body.Position + a.Body.Velocity * dt;
       _invMass[p] = 0.0f;
     } else {
       _x[p] = a.Body.Position;
       _prev[p] = a.Body.Position;
       _v[p] = a.Body.Velocity;
       _invMass[p] = a.Body.InverseMass;
-      a.FreePosition = a.Body.Position;
-      a.FreeVelocity = a.Body.Velocity;
-      a.Result = {};
     }
   }
 
@@ -402,17 +423,17 @@ void RopeSolver::ComputeTethers() {
   if (_tetherAnchor == _chain.front()) {
     for (int k = 0; k < n; ++k) {
       _tether[_chain[k]] = along;
-      along += _restToNext[_chain[k]];
+      along += SegmentRest(_chain[k]);
     }
   } else {
     for (int k = n - 1; k >= 0; --k) {
       _tether[_chain[k]] = along;
-      if (k > 0) along += _restToNext[_chain[k - 1]];
+      if (k > 0) along += SegmentRest(_chain[k - 1]);
     }
   }
 }
 
-void RopeSolver::Predict(int substep, float h) {
+void RopeSolver::Predict(int substep, int substeps, float h) {
   const glm::vec3 gravityStep = _settings.Gravity * h;
   const float damping = 1.0f / (1.0f + _settings.Damping * h);
   for (int i : _chain) {
@@ -422,23 +443,16 @@ void RopeSolver::Predict(int substep, float h) {
     _v[i] = (_v[i] + gravityStep) * damping;
     _x[i] += _v[i] * h;
   }
-  const float along = static_cast<float>(substep + 1) / static_cast<float>(_settings.Substeps);
+  const float along = static_cast<float>(substep + 1) / static_cast<float>(substeps);
   for (Attachment& a : _attachments) {
     const int p = a.Particle;
-    if (a.Kind == AttachKind::Pin) {
+    if (a.Kind == AttachKind::Pin || a.Body.InverseMass == 0.0f) {
       _x[p] = glm::mix(a.Start, a.Target, along);
       continue;
     }
-    const float elapsed = static_cast<float>(substep + 1) * h;
-    if (a.Body.InverseMass == 0.0f) {
-      _x[p] = a.Body.Position + a.Body.Velocity * elapsed;
-      continue;
-    }
-    const glm::vec3 g = a.Body.UseGravity ? gravityStep : glm::vec3(0.0f);
-    _v[p] += g;
+    // The body flies freely through the substep as a particle of its own mass.
+    if (a.Body.UseGravity) _v[p] += gravityStep;
     _x[p] += _v[p] * h;
-    a.FreeVelocity += g;
-    a.FreePosition += a.FreeVelocity * h;
   }
 }
 
@@ -457,7 +471,7 @@ void RopeSolver::SolveDistances(float h, bool forward) {
     const float d = glm::length(delta);
     // Coincident particles have no direction; push them apart along up so the rope can untangle.
     const glm::vec3 dir = d > kTinyDistance ? delta / d : glm::vec3(0.0f, 1.0f, 0.0f);
-    const float c = d - _restToNext[a];
+    const float c = d - SegmentRest(a);
     const float dLambda = (-c - alphaTilde * _lambda[a]) / (w + alphaTilde);
     _lambda[a] += dLambda;
     _x[a] += (wa * dLambda) * dir;
@@ -496,10 +510,11 @@ void RopeSolver::FinishAttachments(float dt) {
     if (a.Kind != AttachKind::Body) continue;
     const int p = a.Particle;
     if (a.Body.InverseMass > 0.0f) {
+      // The body's own semi-implicit step from (x − v1·dt, v1 − g·dt) lands on (x1, v1).
       const glm::vec3 gravity = a.Body.UseGravity ? _settings.Gravity : glm::vec3(0.0f);
-      const glm::vec3 meanVelocity = (_x[p] - a.Body.Position) / dt;
-      a.Result.Impulse = (meanVelocity - (a.Body.Velocity + gravity * dt)) / a.Body.InverseMass;
-      a.Result.PositionCorrection = _x[p] - a.FreePosition;
+      const glm::vec3 endVelocity = _v[p];
+      a.Result.Impulse = (endVelocity - gravity * dt - a.Body.Velocity) / a.Body.InverseMass;
+      a.Result.PositionCorrection = _x[p] - endVelocity * dt - a.Body.Position;
     }
     // Without a fresh state next step, the rope carries the body on from where it left it.
     a.Body.Position = _x[p];
@@ -528,30 +543,339 @@ void RopeSolver::GuardFinite() {
 void RopeSolver::Step(float dt) {
   if (!Built() || !std::isfinite(dt) || dt <= 0.0f) return;
   if (!Finite(_settings.Gravity)) _settings.Gravity = glm::vec3(0.0f);
-  const float h = dt / static_cast<float>(_settings.Substeps);
+  const int substeps = std::clamp(static_cast<int>(dt / kShortestSubstep + 1e-3f), 1, _settings.Substeps);
+  const float h = dt / static_cast<float>(substeps);
   PrepareAttachments(dt);
+  const bool chainSolve = _settings.ChainSolve;
   // A length change since the last step is eased in over the substeps: taken in all at once it
   // would fling whatever hangs on the rope at the change divided by one substep.
   const int cursorSlot = CursorSlot();
   const float cursorRest = std::max(VariableRest(), kTinyLength);
   const float pendingChange = _restLength - _steppedRestLength;
+  GatherContacts(dt);
   bool forward = true;
-  for (int s = 0; s < _settings.Substeps; ++s) {
-    const float along = static_cast<float>(s + 1) / static_cast<float>(_settings.Substeps);
+  for (int s = 0; s < substeps; ++s) {
+    const float along = static_cast<float>(s + 1) / static_cast<float>(substeps);
     _restToNext[cursorSlot] = std::max(cursorRest - pendingChange * (1.0f - along), kTinyLength);
+    if (_relaxLeft > 0.0f) {
+      _relaxLeft = std::max(_relaxLeft - h, 0.0f);
+      _relaxFactor = _relaxTotal > 0.0f ? _relaxLeft / _relaxTotal : 0.0f;
+    } else {
+      _relaxFactor = 0.0f;
+    }
     ComputeTethers();
-    Predict(s, h);
+    Predict(s, substeps, h);
+    const bool sweep = !chainSolve || HeldTaut();
     for (int it = 0; it < _settings.Iterations; ++it) {
-      SolveDistances(h, forward);
-      forward = !forward;
+      if (sweep) {
+        SolveDistances(h, forward);
+        forward = !forward;
+      } else {
+        SolveChain(h);
+      }
     }
     SolveTethers();
+    SolveContacts();
     UpdateVelocities(h);
   }
   _restToNext[cursorSlot] = cursorRest;
   _steppedRestLength = _restLength;
   FinishAttachments(dt);
   GuardFinite();
+}
+
+// ---- chain solve
+
+void RopeSolver::ReserveScratch(int capacity) {
+  _diag.resize(capacity);
+  _upper.resize(capacity);
+  _rhs.resize(capacity);
+  _dLambda.resize(capacity);
+  _normal.resize(capacity);
+  _move.resize(capacity);
+  _weight.resize(capacity);
+}
+
+bool RopeSolver::HeldTaut() const {
+  // Both ends held and about as far apart as the rope is long: the rope lies (nearly) straight, and
+  // past its length it has no solution; the sweeps stretch it evenly instead.
+  if (_chain.size() < 2) return false;
+  const int first = _chain.front();
+  const int last = _chain.back();
+  if (_invMass[first] != 0.0f || _invMass[last] != 0.0f) return false;
+  float rest = 0.0f;
+  for (std::size_t k = 0; k + 1 < _chain.size(); ++k) rest += SegmentRest(_chain[k]);
+  return glm::distance(_x[first], _x[last]) >= 0.98f * rest;
+}
+
+void RopeSolver::SolveChain(float h) {
+  // One Newton step on all segments at once. Segment e joins chain positions e and e+1 along the unit
+  // vector n_e; with C_e its stretch, the multipliers solve the tridiagonal system
+  //   (w_e + w_e+1 + α̃) Δλ_e − w_e (n_e−1·n_e) Δλ_e−1 − w_e+1 (n_e·n_e+1) Δλ_e+1 = −C_e − α̃ λ_e
+  // and particle k moves by w_k (Δλ_k n_k − Δλ_k−1 n_k−1).
+  const float alphaTilde = _settings.Compliance / (h * h);
+  const int n = static_cast<int>(_chain.size());
+  const int m = n - 1;
+  if (m < 1) return;
+  // The solve weighs particles by inverse mass. With a heavy body on a light chain the exact weights
+  // make the linearised step prefer sideways moves of light particles that shorten a bent chain on
+  // paper only. A tether holds such a body already; without one no particle may weigh less than a
+  // fraction of the heaviest (ChainMassSpread): the correction still lands on the constraints, only
+  // its split between rope and body leans toward the body.
+  float heaviest = 1e30f;
+  for (int i : _chain)
+    if (_invMass[i] > 0.0f) heaviest = std::min(heaviest, _invMass[i]);
+  const float cap = _tetherAnchor >= 0 ? 1e30f : ChainMassSpread(h) * heaviest;
+  for (int k = 0; k < n; ++k) _weight[k] = std::min(_invMass[_chain[k]], cap);
+  for (int e = 0; e < m; ++e) {
+    const int a = _chain[e];
+    const int b = _chain[e + 1];
+    const glm::vec3 delta = _x[a] - _x[b];
+    const float d = glm::length(delta);
+    _normal[e] = d > kTinyDistance ? delta / d : glm::vec3(0.0f, 1.0f, 0.0f);
+    const float w = _weight[e] + _weight[e + 1];
+    if (w == 0.0f) {
+      _diag[e] = 1.0f;
+      _rhs[e] = 0.0f;
+    } else {
+      // A trace of regularisation keeps a chain folded exactly straight solvable.
+      _diag[e] = w * (1.0f + 1e-5f) + alphaTilde;
+      _rhs[e] = -(d - SegmentRest(a)) - alphaTilde * _lambda[a];
+    }
+  }
+  for (int e = 0; e + 1 < m; ++e) _upper[e] = -_weight[e + 1] * glm::dot(_normal[e], _normal[e + 1]);
+  // Thomas algorithm; the system is symmetric positive definite, so no pivoting is needed.
+  // _upper becomes c'_e and _rhs d'_e in place.
+  float pivot = _diag[0];
+  _upper[0] = m > 1 ? _upper[0] / pivot : 0.0f;
+  _rhs[0] /= pivot;
+  for (int e = 1; e < m; ++e) {
+    const float c = e + 1 < m ? _upper[e] : 0.0f;
+    const float below = -_weight[e] * glm::dot(_normal[e - 1], _normal[e]);
+    pivot = _diag[e] - below * _upper[e - 1];
+    if (!(std::abs(pivot) > 1e-20f)) pivot = 1e-20f;
+    _upper[e] = c / pivot;
+    _rhs[e] = (_rhs[e] - below * _rhs[e - 1]) / pivot;
+  }
+  _dLambda[m - 1] = _rhs[m - 1];
+  for (int e = m - 2; e >= 0; --e) _dLambda[e] = _rhs[e] - _upper[e] * _dLambda[e + 1];
+  // The linearised step is exact for small moves. A kinked light chain under a heavy load can ask
+  // for large sideways moves that the linearisation gets wrong; the step is then shortened as a
+  // whole (same direction), so that no particle moves more than a fraction of a segment.
+  float largest = 0.0f;
+  for (int k = 0; k < n; ++k) {
+    const float w = _weight[k];
+    glm::vec3 move(0.0f);
+    if (w != 0.0f) {
+      if (k < m) move += _dLambda[k] * _normal[k];
+      if (k > 0) move -= _dLambda[k - 1] * _normal[k - 1];
+      move *= w;
+    }
+    _move[k] = move;
+    largest = std::max(largest, glm::dot(move, move));
+  }
+  const float limit = kChainStepLimit * _settings.Resolution;
+  const float scale = largest > limit * limit ? limit / std::sqrt(largest) : 1.0f;
+  for (int k = 0; k < n; ++k) {
+    const int i = _chain[k];
+    if (k < m) _lambda[i] += scale * _dLambda[k];
+    _x[i] += scale * _move[k];
+  }
+}
+
+// ---- obstacles
+
+namespace {
+
+// Signed distance from p to the obstacle's surface and the outward normal there.
+float ObstacleDistance(const RopeObstacle& o, const glm::vec3& p, glm::vec3& normal) {
+  switch (o.Kind) {
+    case RopeObstacle::Shape::Sphere:
+    case RopeObstacle::Shape::Capsule: {
+      glm::vec3 c = o.A;
+      if (o.Kind == RopeObstacle::Shape::Capsule) {
+        const glm::vec3 ab = o.B - o.A;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0.0f ? std::clamp(glm::dot(p - o.A, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        c = o.A + ab * t;
+      }
+      const glm::vec3 d = p - c;
+      const float len = glm::length(d);
+      normal = len > kTinyDistance ? d / len : glm::vec3(0.0f, 1.0f, 0.0f);
+      return len - o.Radius;
+    }
+    case RopeObstacle::Shape::Box: {
+      const glm::vec3 local = glm::transpose(o.Axes) * (p - o.A);
+      const glm::vec3 q = glm::clamp(local, -o.HalfExtents, o.HalfExtents);
+      const glm::vec3 out = local - q;
+      const float outside = glm::length(out);
+      if (outside > 0.0f) {
+        normal = o.Axes * (out / outside);
+        return outside;
+      }
+      // Inside: leave through the nearest face.
+      int axis = 0;
+      float best = o.HalfExtents.x - std::abs(local.x);
+      for (int i = 1; i < 3; ++i) {
+        const float room = o.HalfExtents[i] - std::abs(local[i]);
+        if (room < best) {
+          best = room;
+          axis = i;
+        }
+      }
+      normal = o.Axes[axis] * (local[axis] < 0.0f ? -1.0f : 1.0f);
+      return -best;
+    }
+  }
+  return 1e30f;
+}
+
+// The obstacle's box in solver space, grown by `margin`.
+void ObstacleBox(const RopeObstacle& o, float margin, glm::vec3& lo, glm::vec3& hi) {
+  switch (o.Kind) {
+    case RopeObstacle::Shape::Sphere:
+      lo = o.A - glm::vec3(o.Radius + margin);
+      hi = o.A + glm::vec3(o.Radius + margin);
+      return;
+    case RopeObstacle::Shape::Capsule:
+      lo = glm::min(o.A, o.B) - glm::vec3(o.Radius + margin);
+      hi = glm::max(o.A, o.B) + glm::vec3(o.Radius + margin);
+      return;
+    case RopeObstacle::Shape::Box: {
+      const glm::vec3 reach = glm::abs(o.Axes[0]) * o.HalfExtents.x + glm::abs(o.Axes[1]) * o.HalfExtents.y +
+                              glm::abs(o.Axes[2]) * o.HalfExtents.z;
+      lo = o.A - reach - glm::vec3(margin);
+      hi = o.A + reach + glm::vec3(margin);
+      return;
+    }
+  }
+}
+
+bool ObstacleFinite(const RopeObstacle& o) {
+  return Finite(o.A) && Finite(o.B) && std::isfinite(o.Radius) && Finite(o.HalfExtents) && Finite(o.Axes[0]) &&
+         Finite(o.Axes[1]) && Finite(o.Axes[2]);
+}
+
+}  // namespace
+
+void RopeSolver::SetObstacles(const std::vector<RopeObstacle>& obstacles) {
+  _obstacles.clear();
+  for (const RopeObstacle& o : obstacles) {
+    if (!ObstacleFinite(o)) continue;
+    _obstacles.push_back(o);
+    _obstacles.back().Radius = std::max(o.Radius, 0.0f);
+    _obstacles.back().HalfExtents = glm::max(o.HalfExtents, glm::vec3(0.0f));
+  }
+  if (_contacts.capacity() < 4 * _obstacles.size()) _contacts.reserve(4 * _obstacles.size() + 64);
+}
+
+void RopeSolver::GatherContacts(float dt) {
+  _contacts.clear();
+  if (_obstacles.empty() || _chain.empty()) return;
+  // Everything a particle can reach in this step: its speed, gravity, and the rope's own give.
+  float fastest = 0.0f;
+  for (int i : _chain) fastest = std::max(fastest, glm::length(_v[i]));
+  const float margin = _settings.Radius + (fastest + glm::length(_settings.Gravity) * dt) * dt + 0.5f * _settings.Resolution;
+  const int n = static_cast<int>(_chain.size());
+  for (int o = 0; o < static_cast<int>(_obstacles.size()); ++o) {
+    const RopeObstacle& obstacle = _obstacles[o];
+    glm::vec3 lo(0.0f), hi(0.0f);
+    ObstacleBox(obstacle, margin, lo, hi);
+    // A held end that starts inside this obstacle (a cuff on a wrist) lets the few particles it
+    // takes to leave the obstacle through it.
+    int skipFirst = -1;  // chain positions up to here are let through
+    int skipLast = n;    // and from here on
+    for (int k : {0, n - 1}) {
+      const int i = _chain[k];
+      glm::vec3 normal;
+      const float depth = _settings.Radius - ObstacleDistance(obstacle, _x[i], normal);
+      if (!_attached[i] || depth <= 0.0f) continue;
+      const int count = static_cast<int>(std::ceil((depth + _settings.Radius) / _settings.Resolution)) + 1;
+      if (k == 0) skipFirst = count;
+      else skipLast = n - 1 - count;
+    }
+    for (int k = 0; k < n; ++k) {
+      const int i = _chain[k];
+      if (_attached[i] || _invMass[i] == 0.0f || k <= skipFirst || k >= skipLast) continue;
+      const glm::vec3& x = _x[i];
+      if (x.x < lo.x || x.y < lo.y || x.z < lo.z || x.x > hi.x || x.y > hi.y || x.z > hi.z) continue;
+      _contacts.emplace_back(i, o);
+    }
+  }
+}
+
+void RopeSolver::SolveContacts() {
+  const float radius = _settings.Radius;
+  const float friction = _settings.Friction;
+  for (const auto& [i, o] : _contacts) {
+    glm::vec3 normal;
+    const float distance = ObstacleDistance(_obstacles[o], _x[i], normal);
+    const float depth = radius - distance;
+    if (depth <= 0.0f) continue;
+    _x[i] += normal * depth;
+    // Coulomb friction on this substep's slide: it stops when the push out was large enough.
+    const glm::vec3 slide = _x[i] - _prev[i];
+    const glm::vec3 tangent = slide - glm::dot(slide, normal) * normal;
+    const float along = glm::length(tangent);
+    const float grip = friction * depth;
+    if (along <= grip) _x[i] -= tangent;
+    else if (along > 0.0f) _x[i] -= tangent * (grip / along);
+  }
+}
+
+void RopeSolver::PushOut() {
+  if (!Built() || _obstacles.empty()) return;
+  GatherContacts(0.0f);
+  for (const auto& [i, o] : _contacts) {
+    glm::vec3 normal;
+    const float depth = _settings.Radius - ObstacleDistance(_obstacles[o], _x[i], normal);
+    if (depth <= 0.0f) continue;
+    _x[i] += normal * depth;
+    _prev[i] += normal * depth;
+  }
+  _contacts.clear();
+}
+
+// ---- ends and strain
+
+void RopeSolver::PlaceEnd(RopeEnd end, const glm::vec3& position) {
+  if (!Built() || !Finite(position)) return;
+  const int p = EndParticle(end);
+  if (!_attached[p]) return;
+  const glm::vec3 delta = position - _x[p];
+  const int other = EndParticle(end == RopeEnd::First ? RopeEnd::Last : RopeEnd::First);
+  const bool otherHeld = other != p && _attached[other] && _invMass[other] == 0.0f;
+  const int n = static_cast<int>(_chain.size());
+  float total = 0.0f;
+  for (int k = 0; k + 1 < n; ++k) total += SegmentRest(_chain[k]);
+  float along = 0.0f;
+  for (int j = 0; j < n; ++j) {
+    const int k = end == RopeEnd::First ? j : n - 1 - j;
+    const int i = _chain[k];
+    const float weight = otherHeld ? std::max(0.0f, 1.0f - along / std::max(total, kTinyLength)) : 1.0f;
+    if (i != other || !otherHeld) {
+      _x[i] += delta * weight;
+      _prev[i] += delta * weight;
+    }
+    if (j + 1 < n) along += SegmentRest(end == RopeEnd::First ? _chain[k] : _chain[k - 1]);
+  }
+  if (Attachment* a = FindAttachment(p)) {
+    a->Start = _x[p];
+    if (a->Kind == AttachKind::Pin) a->Target = position;
+    else a->Body.Position = position;
+  }
+}
+
+void RopeSolver::RelaxStrain(float seconds) {
+  if (!Built() || !std::isfinite(seconds) || seconds <= 0.0f) return;
+  for (std::size_t k = 0; k + 1 < _chain.size(); ++k) {
+    const int a = _chain[k];
+    const float d = glm::distance(_x[a], _x[_chain[k + 1]]);
+    _relaxExtra[a] = std::max(d - _restToNext[a], 0.0f);
+  }
+  _relaxTotal = seconds;
+  _relaxLeft = seconds;
+  _relaxFactor = 1.0f;
 }
 
 }  // namespace engine::rope

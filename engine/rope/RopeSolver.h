@@ -3,9 +3,11 @@
 //
 // Method. Each fixed step is cut into substeps (small steps converge far better than many
 // iterations of one big step). A substep predicts every free particle under gravity and damping,
-// moves pinned particles along their path toward this step's target, then sweeps the chain's
-// distance constraints (XPBD, with compliance, alternating the sweep direction so neither end is
-// favoured), applies long-range tethers from a pinned end, and derives velocities from the
+// moves pinned particles along their path toward this step's target, then solves the chain's
+// distance constraints (XPBD, with compliance): by default all segments at once with one linear
+// solve along the chain per pass (the system is tridiagonal, so this costs a few sweeps), else by
+// Gauss-Seidel sweeps that alternate direction. It then applies long-range tethers from a pinned
+// end, pushes particles out of the obstacles (with friction), and derives velocities from the
 // positions. Everything lives in solver space: the local space of the rope's parent object.
 //
 // Why tethers. A light chain holding a heavy body (a rope head, a torn-off limb) stretches badly
@@ -23,13 +25,17 @@
 // (the last end's index then changes: ask EndParticle again).
 //
 // Bodies. A dynamic body coupled to a particle is simulated inside the step as that particle, with
-// the body's inverse mass; the step hands back the impulse that brings the body to where the rope put
-// it (see BodyFeedback). No memory is allocated in Step; ChangeLength allocates only when the rope
-// outgrows its slots.
+// the body's inverse mass, from the state it reports at the start of the step. The rope hands back
+// one correction (see BodyFeedback) that makes the body's own step end exactly at the rope's end
+// position with the rope's end velocity, at any number of substeps. No memory is allocated in
+// Step; ChangeLength allocates only when the rope outgrows its slots, SetObstacles only when there
+// are more obstacles than ever before.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -54,13 +60,32 @@ struct BodyState {
   bool UseGravity = true;    // whether the body's own step adds gravity to it
 };
 
-// What the rope did to a coupled body in the last step, beyond the body's free flight.
-// Impulse: apply it (velocity change Impulse × inverse mass) before the body's own step; a body
-// integrated with semi-implicit Euler then ends the step exactly where the rope put it.
-// PositionCorrection: where the rope put the body minus where free flight would have taken it.
+// What a coupled body takes back from the rope after a step, to apply before its own step of the
+// same dt. The protocol, the one every body coupled with a rope follows:
+//   1. before the rope step, report the body's state (BodyState) at its attach point;
+//   2. step the rope;
+//   3. move the body by PositionCorrection (without changing its velocity) and change its
+//      momentum by Impulse (velocity change Impulse × inverse mass);
+//   4. step the body with semi-implicit Euler (v += g·dt; x += v·dt, gravity as it reported).
+// Without other forces the body then ends its step exactly at the rope's end position with the
+// rope's end velocity (not its mean velocity over the step); contacts and joints act on top.
+// In numbers, with x, v the reported state and x1, v1 where the rope put the body:
+//   PositionCorrection = x1 − v1·dt − x        Impulse = (v1 − g·dt − v) / inverse mass
 struct BodyFeedback {
   glm::vec3 Impulse{0.0f};
   glm::vec3 PositionCorrection{0.0f};
+};
+
+// Something rope particles stay out of, in solver space: a sphere (A, Radius), a capsule (the
+// segment A–B swept by Radius) or a box (centre A, Axes columns the box's unit axes, HalfExtents).
+struct RopeObstacle {
+  enum class Shape : std::uint8_t { Sphere, Capsule, Box };
+  Shape Kind = Shape::Sphere;
+  glm::vec3 A{0.0f};
+  glm::vec3 B{0.0f};
+  float Radius = 0.0f;
+  glm::mat3 Axes{1.0f};
+  glm::vec3 HalfExtents{0.0f};
 };
 
 class RopeSolver {
@@ -117,8 +142,32 @@ class RopeSolver {
   // next step (call every step with the body's fresh state). Release undoes either.
   void Pin(int particle, const glm::vec3& target);
   void CoupleBody(int particle, const BodyState& state);
+  // Release: the particle is an ordinary rope particle again and keeps its velocity, so a freed end
+  // falls and swings on from where it was.
   void Release(int particle);
   bool IsAttached(int particle) const;
+
+  // Puts the attached particle at `end` at `position` at once, carrying the rope along (velocities
+  // kept): the whole rope when its other end is free, fading to nothing at the other end when that is
+  // held too. For a held end whose holder moved after the step (an animated cuff), so that the rope
+  // is drawn on it.
+  void PlaceEnd(RopeEnd end, const glm::vec3& position);
+
+  // Moves every free particle that sits in an obstacle out of it at once (velocities kept): for
+  // obstacles that moved after the step (animated limbs), so that the drawn rope stays outside.
+  void PushOut();
+
+  // Obstacles for the next steps (copied). Free particles stay Settings().Radius outside them, with
+  // Coulomb friction; attached particles are left to what holds them, and the few particles it takes
+  // to leave an obstacle that an attached end sits inside (a cuff on a wrist) pass through that one.
+  void SetObstacles(const std::vector<RopeObstacle>& obstacles);
+  const std::vector<RopeObstacle>& Obstacles() const { return _obstacles; }
+
+  // Lets stored strain out gently: every segment stretched past its rest length now keeps that extra
+  // length and gives it up evenly over the next `seconds` of steps (at least one substep). For a rope
+  // whose held end lets go, so that it does not snap back in one substep.
+  void RelaxStrain(float seconds);
+  bool Relaxing() const { return _relaxLeft > 0.0f; }
   // The coupled body's feedback from the last step; zero for a particle that has none.
   BodyFeedback Feedback(int particle) const;
 
@@ -130,8 +179,6 @@ class RopeSolver {
     glm::vec3 Target{0.0f};
     glm::vec3 Start{0.0f};
     BodyState Body;
-    glm::vec3 FreePosition{0.0f};
-    glm::vec3 FreeVelocity{0.0f};
     BodyFeedback Result;
   };
 
@@ -146,8 +193,14 @@ class RopeSolver {
   int CursorSlot() const { return _gapBegin - 1; }
   float VariableRest() const;
   void PrepareAttachments(float dt);
-  void Predict(int substep, float h);
+  void Predict(int substep, int substeps, float h);
   void SolveDistances(float h, bool forward);
+  void SolveChain(float h);
+  void ReserveScratch(int capacity);
+  bool HeldTaut() const;
+  float SegmentRest(int slot) const { return _restToNext[slot] + _relaxExtra[slot] * _relaxFactor; }
+  void GatherContacts(float dt);
+  void SolveContacts();
   void ComputeTethers();
   void SolveTethers();
   void UpdateVelocities(float h);
@@ -175,6 +228,16 @@ class RopeSolver {
   std::vector<float> _tether;      // rest distance along the chain from the pinned end, this step
   std::vector<float> _lambda;      // constraint multiplier of the segment to the next particle
   std::vector<std::uint8_t> _attached;
+  std::vector<float> _relaxExtra;  // extra rest length given up while relaxing
+  // Per chain position (scratch of the chain solve).
+  std::vector<float> _diag, _upper, _rhs, _dLambda, _weight;
+  std::vector<glm::vec3> _normal, _move;
+  // Obstacles and the (particle, obstacle) pairs that may touch during this step.
+  std::vector<RopeObstacle> _obstacles;
+  std::vector<std::pair<int, int>> _contacts;
+  float _relaxTotal = 0.0f;
+  float _relaxLeft = 0.0f;
+  float _relaxFactor = 0.0f;
   // Per chain position.
   std::vector<int> _chain;
   std::vector<RopeElement> _elements;

@@ -18,6 +18,17 @@ void RopeWorld::InstallSystem(Engine& engine) {
     for (const auto& scene : owner->Scenes().LoadedScenes())
       if (RopeWorld* world = scene->FindExtra<RopeWorld>()) world->Step(dt);
   });
+  engine.AddSystem(Phase::AfterLateUpdate, kPlaceEndsOrder, kPlaceEndsName, [owner] {
+    for (const auto& scene : owner->Scenes().LoadedScenes())
+      if (RopeWorld* world = scene->FindExtra<RopeWorld>()) world->PlaceEnds();
+  });
+}
+
+void RopeWorld::PlaceEnds() {
+  for (std::size_t i = 0; i < _ropes.size(); ++i) {
+    Rope* rope = _ropes[i].Get();
+    if (rope != nullptr && rope->IsActiveAndEnabled()) rope->PlaceEnds();
+  }
 }
 
 void RopeWorld::Add(Rope* rope) {

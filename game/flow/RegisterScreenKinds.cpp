@@ -6,6 +6,7 @@
 #include "game/flow/ClickTutoralUi.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/FinishView.h"
+#include "game/flow/LevelSelect.h"
 #include "game/flow/LevelText.h"
 #include "game/flow/MoneyText.h"
 #include "game/flow/MoneyView.h"
@@ -23,6 +24,7 @@ void RegisterScreenKinds() {
   auto& registry = engine::data::ComponentRegistry::Instance();
   using framework::InjectedMono;
   registry.Add<StartMenu, InjectedMono>("StartMenu");
+  registry.Add<LevelSelect, InjectedMono>("LevelSelect");
   registry.Add<FinishLevelHandler, InjectedMono>("FinishLevelHandler");
   registry.Add<FinishView, InjectedMono>("FinishView");
   registry.Add<LevelText, InjectedMono>("LevelText");

@@ -1,5 +1,6 @@
 #include "game/flow/SceneProgression.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/Engine.h"
@@ -47,6 +48,22 @@ void SceneProgression::ReloadScene() {
   if (CurrentScene() <= 0) SetCurrentScene(1);
   if (auto* analytics = Analytics()) analytics->Restart(TotalFinishedScenes());
   E().Scenes().LoadScene(CurrentScene());
+}
+
+int SceneProgression::LevelReached() const { return std::clamp(CurrentScene(), 1, std::max(1, SceneCount() - 1)); }
+
+bool SceneProgression::ReplayLevel(int buildIndex) {
+  if (buildIndex < 1 || buildIndex > LevelReached() || buildIndex >= SceneCount()) {
+    engine::Log::Warning("SceneProgression: level " + std::to_string(buildIndex) + " has not been reached (reached " +
+                         std::to_string(LevelReached()) + "); nothing loaded");
+    return false;
+  }
+  int n = SceneCount();
+  if (CurrentScene() >= n) SetCurrentScene(n - 1);
+  if (CurrentScene() <= 0) SetCurrentScene(1);
+  if (auto* analytics = Analytics()) analytics->Restart(TotalFinishedScenes());
+  E().Scenes().LoadScene(buildIndex);
+  return true;
 }
 
 void SceneProgression::LoadNextScene(bool isFinalRandom) {

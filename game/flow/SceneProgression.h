@@ -33,6 +33,12 @@ class SceneProgression : public framework::InjectedMono {
 
   // Replay: reloads the level that CurrentScene names (clamped to N-1) and reports a restart.
   void ReloadScene();
+  // Replay of a level picked on the level select: the same clamps of the level reached and the
+  // same restart report as ReloadScene, but the picked level loads. Only a level reached so far
+  // (1..LevelReached()) can be picked; any other is refused with a warning and changes nothing.
+  bool ReplayLevel(int buildIndex);
+  // The highest level the player may pick: CurrentScene clamped into 1..N-1.
+  int LevelReached() const;
   // The level is done: reports the finish, counts it and loads the following level; past the
   // last level `isFinalRandom` picks a random one, otherwise the last level again.
   void LoadNextScene(bool isFinalRandom);

@@ -6,6 +6,7 @@
 #include "game/framework/SignalBus.h"
 #include "game/framework/Signals.h"
 #include "game/framework/WaitSystem.h"
+#include "game/services/PointerOverUi.h"
 
 namespace game::flow {
 
@@ -23,7 +24,9 @@ engine::Task StartMenu::ShowRoutine() {
 }
 
 void StartMenu::Update() {
-  if (IsTap && engine::Engine::Get().GetInput().GetMouseButtonUp()) OnClick();
+  // A release on a control of the overlay (the level select button, the level select screen)
+  // belongs to that control, not to the start.
+  if (IsTap && engine::Engine::Get().GetInput().GetMouseButtonUp() && !services::PointerOverUi()) OnClick();
 }
 
 void StartMenu::OnClick() {

@@ -1,9 +1,9 @@
 #pragma once
 // The tap-to-start overlay that opens every level. From the second frame on it shows its
-// overlay; the first release of the pointer anywhere (while IsTap is set) announces the start
-// of play with OnStartLevel, hides the overlay and switches the menu's own object off, so the
-// level starts exactly once. Input, the pose check, the tutorial and the level's panels all
-// wait for that signal.
+// overlay; the first release of the pointer anywhere but on a control of the user interface
+// (while IsTap is set) announces the start of play with OnStartLevel, hides the overlay and
+// switches the menu's own object off, so the level starts exactly once. Input, the pose check,
+// the tutorial and the level's panels all wait for that signal.
 
 #include <functional>
 

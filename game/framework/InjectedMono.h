@@ -52,6 +52,10 @@ class InjectedMono : public engine::Component {
   const char* KindName() const override { return "InjectedMono"; }
   static void Describe(engine::data::Kind<InjectedMono>& k);
 
+  // Set once this component has reported that its tuning (the holder or an asset it references)
+  // is missing, so the report is made once, not at every read.
+  mutable bool TuningMissingReported = false;
+
  protected:
   void Awake() final;
   void OnDestroy() final;

@@ -8,6 +8,7 @@
 #include "game/framework/SingleMono.h"
 #include "game/framework/State.h"
 #include "game/framework/StateMachine.h"
+#include "game/framework/TimeServiceMono.h"
 #include "game/framework/WaitSystem.h"
 #if RP_FRAMEWORK_HAS_VIEW
 #include "game/framework/CameraHandler.h"
@@ -24,6 +25,7 @@ void RegisterKinds() {
   registry.Add<WaitSystem>("WaitSystem");
   registry.Add<State>("State");
   registry.Add<StateMachine>("StateMachine");
+  registry.Add<TimeServiceMono>("TimeServiceMono");
 #if RP_FRAMEWORK_HAS_VIEW
   registry.Add<CameraHandler, SingleMono>("CameraHandler");
   registry.Add<InjectCameraInCanvas, InjectedMono>("InjectCameraInCanvas");

@@ -23,16 +23,20 @@ engine::rope::RopeBody::State RopeBodyLink::RopeBodyState() const {
     state.Position = GetTransform().Position();
     return state;
   }
-  state.Position = body->WorldCenterOfMass();
+  // A kinematic body is where its (animated) transform is now; a dynamic one where physics put it.
+  state.Position = body->IsKinematic() ? body->PoseCenterOfMass() : body->WorldCenterOfMass();
   state.Velocity = body->IsKinematic() ? glm::vec3(0.0f) : body->Velocity();
   state.InverseMass = body->InverseMass();
   state.UseGravity = body->UseGravity();
   return state;
 }
 
-void RopeBodyLink::ApplyRopeImpulse(const glm::vec3& impulse, const glm::vec3&) {
+void RopeBodyLink::ApplyRopeImpulse(const glm::vec3& impulse, const glm::vec3& positionCorrection) {
   engine::physics::Rigidbody* body = Body();
-  if (!body || body->IsKinematic() || !Finite(impulse)) return;
+  if (!body || body->IsKinematic() || !Finite(impulse) || !Finite(positionCorrection)) return;
+  // The rope's protocol: the correction and the impulse, then the physics step lands the body on
+  // the rope's end with the rope's end velocity.
+  body->ApplyPositionCorrection(positionCorrection);
   body->ApplyImpulseAtPoint(impulse, body->WorldCenterOfMass());
 }
 

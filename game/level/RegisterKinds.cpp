@@ -9,6 +9,7 @@
 #include "game/level/CharacterPosition.h"
 #include "game/level/Cursor.h"
 #include "game/level/CursorHandler.h"
+#include "game/level/GameSounds.h"
 #include "game/level/GameUi.h"
 #include "game/level/LevelHelper.h"
 #include "game/level/PlayWinParticles.h"
@@ -29,6 +30,7 @@ void RegisterKinds() {
   registry.Add<TutorialPoints, InjectedMono>("TutorialPoints");
   registry.Add<TutorialUi, InjectedMono>("TutorialUi");
   registry.Add<GameUi, InjectedMono>("GameUi");
+  registry.Add<GameSounds, InjectedMono>("GameSounds");
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");
   registry.Add<Cursor>("Cursor");
   registry.Add<CursorHandler>("CursorHandler");

@@ -1,8 +1,10 @@
 #include "game/services/SettingsHandler.h"
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/PlatformConfig.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/services/PointerOverUi.h"
@@ -22,6 +24,8 @@ void SettingsHandler::Describe(engine::data::Kind<SettingsHandler>& k) {
   k.Field("_root", &SettingsHandler::_root);
   k.Field("_hapticOn", &SettingsHandler::_hapticOn);
   k.Field("_hapticOff", &SettingsHandler::_hapticOff);
+  k.Field("_soundOn", &SettingsHandler::_soundOn);
+  k.Field("_soundOff", &SettingsHandler::_soundOff);
   k.Field("_openButton", &SettingsHandler::_openButton);
   k.Field("_privacyButton", &SettingsHandler::_privacyButton);
   framework::Injection{k};
@@ -30,6 +34,14 @@ void SettingsHandler::Describe(engine::data::Kind<SettingsHandler>& k) {
 bool SettingsHandler::IsHaptic() { return engine::Engine::Get().GetSettings().GetInt(HapticId, 0) != 1; }
 
 void SettingsHandler::SetIsHaptic(bool on) { engine::Engine::Get().GetSettings().SetInt(HapticId, on ? 0 : 1); }
+
+bool SettingsHandler::IsSound() { return engine::Engine::Get().GetSettings().GetInt(SoundId, 0) != 1; }
+
+void SettingsHandler::SetIsSound(bool on) {
+  engine::Engine::Get().GetSettings().SetInt(SoundId, on ? 0 : 1);
+  if (!on)
+    if (auto* audio = engine::audio::AudioDevice::Current()) audio->StopAll();
+}
 
 void SettingsHandler::WireButtons() {
   engine::Ref<SettingsHandler> self(this);
@@ -43,6 +55,8 @@ void SettingsHandler::WireButtons() {
   hook(_privacyButton.Get(), &SettingsHandler::OpenPrivacyPolicy);
   if (engine::SceneObject* on = _hapticOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableHaptic);
   if (engine::SceneObject* off = _hapticOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableHaptic);
+  if (engine::SceneObject* on = _soundOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableSound);
+  if (engine::SceneObject* off = _soundOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableSound);
 }
 
 void SettingsHandler::OnSyncStart() {
@@ -81,6 +95,9 @@ void SettingsHandler::UpdateView() {
   bool on = IsHaptic();
   SetActive(_hapticOn, !on);
   SetActive(_hapticOff, on);
+  bool sound = IsSound();
+  SetActive(_soundOn, !sound);
+  SetActive(_soundOff, sound);
 }
 
 void SettingsHandler::OnEnableHaptic() {
@@ -93,7 +110,20 @@ void SettingsHandler::OnDisableHaptic() {
   UpdateView();
 }
 
-void SettingsHandler::OpenPrivacyPolicy() { engine::platform::Platform::Browser().OpenUrl(_url); }
+void SettingsHandler::OnEnableSound() {
+  SetIsSound(true);
+  UpdateView();
+}
+
+void SettingsHandler::OnDisableSound() {
+  SetIsSound(false);
+  UpdateView();
+}
+
+// The address comes from the platform configuration; the authored one is the default.
+void SettingsHandler::OpenPrivacyPolicy() {
+  engine::platform::Platform::Browser().OpenUrl(engine::platform::PlatformConfig::PrivacyPolicyUrl(_url));
+}
 
 void SettingsHandler::LateUpdate() {
   if (!_isOpen || !engine::Input::Get().GetMouseButtonUp(0)) return;

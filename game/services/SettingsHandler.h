@@ -1,12 +1,14 @@
 #pragma once
 // The level screen's settings panel: a button that opens and closes it, a haptics switch kept
-// in the stored settings ("Haptic": 1 means off; absent or anything else means on), and a link
+// in the stored settings ("Haptic": 1 means off; absent or anything else means on), a sound
+// switch beside it stored the same way ("Sound": 1 means off), and a link
 // that opens the privacy policy in the system browser. While the panel is open, a release of
 // the pointer outside the user interface closes it. `_root`, when set, is shown only during
 // play (from the tap to start until the level ends).
 //
 // Wiring in the scene: the `_hapticOn` control calls OnEnableHaptic, the `_hapticOff` control
-// OnDisableHaptic, the settings button OpenView, the link OpenPrivacyPolicy.
+// OnDisableHaptic, the `_soundOn` control OnEnableSound, the `_soundOff` control OnDisableSound,
+// the settings button OpenView, the link OpenPrivacyPolicy.
 
 #include <string>
 
@@ -22,8 +24,13 @@ class SettingsHandler : public framework::InjectedMono {
  public:
   static constexpr const char* HapticId = "Haptic";
 
+  static constexpr const char* SoundId = "Sound";
+
   static bool IsHaptic();
   static void SetIsHaptic(bool on);
+  // Sound effects: on unless the stored "Sound" value is 1. Switching off silences what plays.
+  static bool IsSound();
+  static void SetIsSound(bool on);
 
   void OnSyncStart() override;
 
@@ -32,6 +39,8 @@ class SettingsHandler : public framework::InjectedMono {
   void UpdateView();
   void OnEnableHaptic();
   void OnDisableHaptic();
+  void OnEnableSound();
+  void OnDisableSound();
   void OpenPrivacyPolicy();
 
   bool IsOpen() const { return _isOpen; }
@@ -51,8 +60,11 @@ class SettingsHandler : public framework::InjectedMono {
   engine::Ref<engine::SceneObject> _root;  // optional
   engine::Ref<engine::SceneObject> _hapticOn;
   engine::Ref<engine::SceneObject> _hapticOff;
+  engine::Ref<engine::SceneObject> _soundOn;   // optional: shown while sound is off
+  engine::Ref<engine::SceneObject> _soundOff;  // optional: shown while sound is on
   // The panel's buttons, wired at step 1 (optional): the settings button and the privacy link;
-  // the haptics controls' own buttons are found on `_hapticOn` and `_hapticOff`.
+  // the switches' own buttons are found on `_hapticOn`, `_hapticOff`, `_soundOn`
+  // and `_soundOff`.
   engine::Ref<engine::ui::Button> _openButton;
   engine::Ref<engine::ui::Button> _privacyButton;
   void WireButtons();

@@ -1,7 +1,8 @@
 #pragma once
 // A process-wide pool per element type: objects handed in are handed out again in the order
-// they went in. The pool keeps weak handles, so an object destroyed while parked (for example
-// with its scene) simply drops out of the pool instead of being handed out dead.
+// they went in. Any IPoolObject pools; engine objects are kept by weak handles, so one destroyed
+// while parked (for example with its scene) simply drops out of the pool instead of being handed
+// out dead (PoolHandle.h).
 // Main thread only, like everything that touches scene objects.
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "game/util/PoolHandle.h"
 #include "game/util/IPoolObject.h"
 
 namespace game::util {
@@ -16,7 +18,6 @@ namespace game::util {
 template <class T>
 class Pool {
   static_assert(std::is_base_of_v<IPoolObject, T>, "Pool elements implement IPoolObject");
-  static_assert(std::is_base_of_v<engine::Object, T>, "Pool elements are engine objects (components, scene objects)");
 
  public:
   // The longest-pooled object, after its OnExitPool; when the pool is empty, what `onMissing`
@@ -33,7 +34,7 @@ class Pool {
   // Calls OnEnterPool, then parks the object unless it is already parked.
   static void SetInPool(T* obj) {
     obj->OnEnterPool();
-    for (const engine::Ref<T>& parked : _pool) {
+    for (const PoolHandle<T>& parked : _pool) {
       if (parked.Get() == obj) return;
     }
     _pool.emplace_back(obj);
@@ -50,10 +51,10 @@ class Pool {
 
  private:
   static void DropDestroyed() {
-    std::erase_if(_pool, [](const engine::Ref<T>& r) { return !r; });
+    std::erase_if(_pool, [](const PoolHandle<T>& r) { return !r.Alive(); });
   }
 
-  static inline std::vector<engine::Ref<T>> _pool;
+  static inline std::vector<PoolHandle<T>> _pool;
 };
 
 }  // namespace game::util

@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
+#include "game/util/PoolHandle.h"
 #include "game/util/IPoolObject.h"
 
 namespace game::util {
@@ -18,12 +19,11 @@ namespace game::util {
 template <class Q, class T>
 class PoolWithSO {
   static_assert(std::is_base_of_v<IPoolObject, T>, "PoolWithSO elements implement IPoolObject");
-  static_assert(std::is_base_of_v<engine::Object, T>, "PoolWithSO elements are engine objects");
 
  public:
   struct PoolObj {
     const Q* Id = nullptr;
-    std::vector<engine::Ref<T>> List;
+    std::vector<PoolHandle<T>> List;
   };
 
   // The longest-pooled object of this id, after its OnExitPool. When the id has no sub-pool, or
@@ -54,10 +54,10 @@ class PoolWithSO {
     obj->OnEnterPool();
     PoolObj* sub = Find(id);
     if (sub == nullptr) {
-      _pool.push_back(PoolObj{id, {engine::Ref<T>(obj)}});
+      _pool.push_back(PoolObj{id, {PoolHandle<T>(obj)}});
       return;
     }
-    for (const engine::Ref<T>& parked : sub->List) {
+    for (const PoolHandle<T>& parked : sub->List) {
       if (parked.Get() == obj) return;
     }
     sub->List.emplace_back(obj);
@@ -77,7 +77,7 @@ class PoolWithSO {
   static PoolObj* Find(const Q* id) {
     for (PoolObj& sub : _pool) {
       if (sub.Id == id) {
-        std::erase_if(sub.List, [](const engine::Ref<T>& r) { return !r; });
+        std::erase_if(sub.List, [](const PoolHandle<T>& r) { return !r.Alive(); });
         return &sub;
       }
     }

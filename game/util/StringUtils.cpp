@@ -1,14 +1,27 @@
 #include "game/util/StringUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <string_view>
 #include <system_error>
 
 namespace game::util {
 
 namespace {
+
+// The decimal mark of the player's own locale (LC_ALL, LC_NUMERIC or LANG), read at each call
+// without touching the process's global locale; a point when the environment names no locale
+// that is installed.
+char PlayersDecimalMark() {
+  try {
+    return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+  } catch (const std::exception&) {
+    return '.';
+  }
+}
 
 // A non-negative decimal number held as its digits: value = digits * 10^-fractionDigits.
 struct DecimalDigits {
@@ -197,6 +210,8 @@ std::string StringUtils::ToDateMinutes_Format1(float seconds) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, totalMinutes, std::chars_format::fixed);
   std::string text = result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
   if (text == "-0") text = "0";
+  // Durations follow the player's locale, unlike the money labels.
+  if (const char mark = PlayersDecimalMark(); mark != '.') std::replace(text.begin(), text.end(), '.', mark);
   return text + " minutes";
 }
 

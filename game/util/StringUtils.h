@@ -23,7 +23,8 @@ class StringUtils {
   static std::string ToDateFromSecondsOneLine(float seconds);
   // "hhH:mmm".
   static std::string ToDateHourMinutes_Format1(float seconds);
-  // "1 minute" for a total above 0 and below one minute, else "<total minutes> minutes".
+  // "1 minute" for a total above 0 and below one minute, else "<total minutes> minutes", the
+  // total written with the decimal mark of the player's locale (from the environment).
   static std::string ToDateMinutes_Format1(float seconds);
   // "hh:mm:ss".
   static std::string ToDateFromSecondsOneLineWithSeconds(float seconds);

@@ -28,11 +28,12 @@ struct GameRun {
   std::string out;
 };
 
-// Runs the game with the arguments, capturing its standard output.
-GameRun Play(const std::vector<std::string>& args) {
-  std::string command = std::string(ROPEPOSE_BIN);
+// Runs the game with the arguments, capturing its standard output (and its log too when
+// `withLog`); `env` is put before the command ("SDL_AUDIODRIVER=dummy").
+GameRun Play(const std::vector<std::string>& args, const std::string& env = "", bool withLog = false) {
+  std::string command = env + (env.empty() ? "" : " ") + std::string(ROPEPOSE_BIN);
   for (const auto& a : args) command += " '" + a + "'";
-  command += " 2>/dev/null";
+  command += withLog ? " 2>&1" : " 2>/dev/null";
   GameRun r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -125,4 +126,48 @@ TEST_F(WholeGame, BadArgumentsAreRefusedWithAReason) {
   fs::create_directories(data);
   std::ofstream(data / "bad.json") << "[{\"frame\": 1, \"type\": \"tap\"}]";
   EXPECT_NE(Play({"--headless", "--input", (data / "bad.json").string(), "--data-dir", data.string()}).status, 0);
+}
+
+// Sound as the player hears it: on SDL's dummy audio device the mixer starts the effects of
+// play (its report closes the run), the stored sound switch silences them, and without a usable
+// audio driver the same game runs silent with one line in the log.
+TEST_F(WholeGame, SoundOnTheDummyDeviceAndSilentWithout) {
+  struct Case {
+    const char* name;
+    std::string env;
+    bool soundOff;
+    bool opened;
+    std::vector<std::string> heard;  // effects started at least once
+  };
+  const Case cases[] = {
+      {"dummy device", "SDL_AUDIODRIVER=dummy", false, true, {"grab", "cuff", "winch0", "win", "tap"}},
+      {"sound switched off", "SDL_AUDIODRIVER=dummy", true, true, {}},
+      {"no audio driver", "SDL_AUDIODRIVER=no-such-driver", false, false, {}},
+  };
+  std::string silentHash;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = data / c.name;
+    fs::create_directories(dir);
+    if (c.soundOff) {
+      engine::Settings settings;
+      settings.Open((dir / "settings.db").string());
+      settings.SetInt("Sound", 1);
+    }
+    GameRun r = Play({"--headless", "--autoplay", "--level", "1", "--data-dir", dir.string(), "--frames", "700"}, c.env, true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("autoplay level 1 (level01): played"), std::string::npos) << r.out;
+    auto report = r.out.find("audio started=");
+    EXPECT_EQ(report != std::string::npos, c.opened) << r.out;
+    if (!c.opened) EXPECT_NE(r.out.find("playing silent"), std::string::npos) << r.out;
+    if (c.opened && c.heard.empty()) EXPECT_NE(r.out.find("audio started=0 "), std::string::npos) << r.out;
+    std::string line = report == std::string::npos ? "" : r.out.substr(report, r.out.find('\n', report) - report);
+    for (const auto& effect : c.heard) EXPECT_NE(line.find(" " + effect + " "), std::string::npos) << effect << ": " << line;
+    // Sound never changes the game: with the switch on, heard or not, the runs end in the same
+    // state (switched off, the panel shows the other control).
+    std::string hash = r.out.substr(r.out.find("hash="), 21);
+    if (c.soundOff) continue;
+    if (silentHash.empty()) silentHash = hash;
+    EXPECT_EQ(hash, silentHash);
+  }
 }

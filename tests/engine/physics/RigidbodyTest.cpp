@@ -203,6 +203,34 @@ TEST_F(RigidbodyTest, ImpulsesFromASolverBeforeThePhysicsStepCarryTheBody) {
   EXPECT_EQ(rb->InverseMass(), 0.0f);
 }
 
+TEST_F(RigidbodyTest, ACorrectionAndAnImpulseBeforeTheStepLandTheBodyOnAGivenEndState) {
+  // A partner solver (a rope) wants the body at x1 with velocity v1 at the end of the step: it
+  // hands over x1 − v1·dt − x and m (v1 − g·dt − v), applied before the physics step.
+  struct Case {
+    bool gravity;
+    glm::vec3 end;
+    glm::vec3 endVelocity;
+  };
+  const Case cases[] = {{true, {0.02f, 2.01f, 0}, {1.0f, 0.5f, 0}}, {true, {0, 1.99f, 0.01f}, {0, -3.0f, 0.5f}},
+                        {false, {-0.01f, 2.0f, 0}, {-0.5f, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gravity ? "with gravity" : "without gravity");
+    PhysicsTestScene scene;
+    SceneObject* o = scene.Box("Held", {0, 2, 0}, {0.2f, 0.2f, 0.2f});
+    Rigidbody* rb = o->AddComponent<Rigidbody>();
+    rb->SetMass(20.0f);
+    rb->SetUseGravity(c.gravity);
+    scene.engine.Frame(kStep);
+    const glm::vec3 x = rb->WorldCenterOfMass(), v = rb->Velocity();
+    const glm::vec3 g = c.gravity ? Physics::Gravity() : glm::vec3(0.0f);
+    rb->ApplyPositionCorrection(c.end - c.endVelocity * kStep - x);
+    rb->ApplyImpulseAtPoint((c.endVelocity - g * kStep - v) / rb->InverseMass(), rb->WorldCenterOfMass());
+    scene.engine.Frame(kStep);
+    EXPECT_LT(glm::distance(rb->WorldCenterOfMass(), c.end), 1e-4f);
+    EXPECT_LT(glm::distance(rb->Velocity(), c.endVelocity), 1e-4f);
+  }
+}
+
 TEST_F(RigidbodyTest, SettledBodiesSleepAndWakeWhenTouched) {
   t.Ground();
   Rigidbody* rb = Body("Crate", {0, 0.5f, 0});

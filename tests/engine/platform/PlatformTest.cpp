@@ -26,10 +26,12 @@ class PlatformTest : public ::testing::Test {
   PlatformTest() : engine(EngineConfig{dir.Path()}) {
     Platform::Reset();
     unsetenv(PlatformConfig::kTokenVariable);
+    unsetenv(PlatformConfig::kPrivacyVariable);
   }
   ~PlatformTest() override {
     Platform::Reset();
     unsetenv(PlatformConfig::kTokenVariable);
+    unsetenv(PlatformConfig::kPrivacyVariable);
   }
 
   std::string ReadFile(const std::string& name) const {
@@ -177,6 +179,33 @@ TEST_F(PlatformTest, AttributionTokenComesFromConfigurationAndIsNeverRecorded) {
   EXPECT_FALSE(lines[1].contains("ignored"));
   EXPECT_EQ(lines[2]["ignored"], true);
   for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find("abcdef123456"), std::string::npos);
+}
+
+TEST_F(PlatformTest, PrivacyAddressComesFromConfigurationWithTheAuthoredOneAsDefault) {
+  const std::string authored = "https://example.com/privacy-policy";
+  struct Case {
+    const char* env;   // nullptr: unset
+    const char* file;  // nullptr: no platform.json
+    const char* url;
+    bool warns;
+  } cases[] = {
+      {nullptr, nullptr, "https://example.com/privacy-policy", false},
+      {"https://ropepose.example/privacy", R"({"privacyPolicyUrl": "https://other.example/p"})", "https://ropepose.example/privacy", false},
+      {nullptr, R"({"privacyPolicyUrl": "https://other.example/p"})", "https://other.example/p", false},
+      {nullptr, R"({"privacyPolicyUrl": "file:///etc/passwd"})", "https://example.com/privacy-policy", true},
+      {"javascript:alert(1)", nullptr, "https://example.com/privacy-policy", true},
+      {nullptr, R"({"privacyPolicyUrl": 7})", "https://example.com/privacy-policy", true},
+      {nullptr, R"({"attributionAppToken": "abcdef123456"})", "https://example.com/privacy-policy", false},
+  };
+  for (const auto& c : cases) {
+    if (c.env) setenv(PlatformConfig::kPrivacyVariable, c.env, 1);
+    else unsetenv(PlatformConfig::kPrivacyVariable);
+    std::filesystem::remove(dir.Path() + "/platform.json");
+    if (c.file) WriteFile("platform.json", c.file);
+    LogCapture log;
+    EXPECT_EQ(PlatformConfig::PrivacyPolicyUrl(authored), c.url) << (c.env ? c.env : "-") << " " << (c.file ? c.file : "-");
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.warns ? 1 : 0) << (c.env ? c.env : "-") << " " << (c.file ? c.file : "-");
+  }
 }
 
 TEST(PlatformNoFolder, RunsWithoutADataFolderRecordNothing) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -6,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Registry.h"
 #include "engine/data/SceneFile.h"
@@ -33,14 +36,18 @@ class PointBody : public Component, public RopeBody {
   State RopeBodyState() const override {
     return {GetTransform().Position(), Velocity, Kinematic ? 0.0f : 1.0f / Mass, true};
   }
-  void ApplyRopeImpulse(const glm::vec3& impulse, const glm::vec3&) override { _pending += impulse; }
+  void ApplyRopeImpulse(const glm::vec3& impulse, const glm::vec3& correction) override {
+    _pending += impulse;
+    _correction += correction;
+  }
 
  protected:
   void FixedUpdate() override {
     if (Kinematic) return;
     const float dt = Time::FixedDeltaTime();
+    GetTransform().SetPosition(GetTransform().Position() + _correction);
     Velocity += _pending / Mass;
-    _pending = glm::vec3(0.0f);
+    _pending = _correction = glm::vec3(0.0f);
     Velocity += glm::vec3(0.0f, -9.81f, 0.0f) * dt;
     Velocity *= 1.0f / (1.0f + 0.5f * dt);
     GetTransform().SetPosition(GetTransform().Position() + Velocity * dt);
@@ -48,6 +55,25 @@ class PointBody : public Component, public RopeBody {
 
  private:
   glm::vec3 _pending{0.0f};
+  glm::vec3 _correction{0.0f};
+};
+
+// Moves its object along a circle in LateUpdate, as an animated (IK-driven) cuff moves after the
+// frame's fixed steps.
+class LateMover : public Component {
+ public:
+  glm::vec3 Centre{0.0f};
+  float Radius = 0.5f;
+  float Speed = 3.0f;  // radians per second
+
+ protected:
+  void LateUpdate() override {
+    _angle += Speed * Time::DeltaTime();
+    GetTransform().SetPosition(Centre + Radius * glm::vec3(std::cos(_angle), std::sin(_angle), 0.0f));
+  }
+
+ private:
+  float _angle = 0.0f;
 };
 
 // A winch rig: a turned, scaled parent holding the winch, the head and the rope between them.
@@ -173,6 +199,90 @@ TEST(RopeComponents, DynamicHeadHangsBelowTheWinchAndIsReeledIn) {
   EXPECT_LT(glm::distance(rig.head->GetTransform().Position(), winch + glm::vec3(0, -3.0f, 0)), 1e-5f) << "the rope never moves a kinematic head";
 }
 
+TEST(RopeComponents, HeldEndsSitOnHoldersThatMoveAfterTheFixedSteps) {
+  // Frame times above and below the fixed step: frames with no fixed step, one, or several.
+  for (float frame : {1.0f / 120.0f, 1.0f / 60.0f, 1.0f / 20.0f}) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    Engine engine;
+    engine.Scenes().CreateScene("t");
+    Rig rig(1.0f, 2.0f);
+    LateMover* mover = rig.head->AddComponent<LateMover>();
+    mover->Centre = rig.head->GetTransform().Position();
+    float worst = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+      engine.Frame(frame);
+      std::vector<glm::vec3> path;
+      rig.rope->WorldPath(path);
+      worst = std::max(worst, glm::distance(path.back(), rig.head->GetTransform().Position()));
+      worst = std::max(worst, glm::distance(path.front(), rig.winch->GetTransform().Position()));
+    }
+    EXPECT_LT(worst, 1e-4f) << "the drawn rope ends on its holders";
+  }
+}
+
+TEST(RopeComponents, FreedEndFallsAndSwingsAndIsHeldAgain) {
+  Engine engine;
+  engine.Scenes().CreateScene("t");
+  Rig rig(1.0f, 2.0f);
+  const glm::vec3 winch = rig.winch->GetTransform().Position();
+  rig.head->GetTransform().SetPosition(winch + glm::vec3(0, 0, 2.0f));  // the rope lies level
+  for (int frame = 0; frame < 5; ++frame) engine.Frame(kFrame);
+  rig.headEnd->Free();
+  EXPECT_FALSE(rig.headEnd->IsHolding());
+  std::vector<glm::vec3> path;
+  float lowest = 0.0f;
+  for (int frame = 0; frame < 25; ++frame) {
+    engine.Frame(kFrame);
+    rig.rope->WorldPath(path);
+    lowest = std::min(lowest, path.back().y - winch.y);
+  }
+  EXPECT_LT(lowest, -1.0f) << "the freed end fell";
+  EXPECT_GT(glm::length(rig.rope->Solver().Velocity(rig.rope->Solver().EndParticle(RopeEnd::Last))), 1.0f) << "and swings";
+  rig.headEnd->Hold();
+  for (int frame = 0; frame < 2; ++frame) engine.Frame(kFrame);
+  rig.rope->WorldPath(path);
+  EXPECT_LT(glm::distance(path.back(), rig.head->GetTransform().Position()), 1e-4f) << "held again at its target";
+}
+
+TEST(RopeComponents, RopeStaysOutOfCollidersOnItsLayersOnly) {
+  const int ground = Layers::NameToLayer("Ground");
+  struct Case {
+    unsigned mask;
+    bool staysAbove;
+  };
+  for (const Case c : {Case{1u << ground, true}, Case{1u << 0, false}, Case{0u, false}}) {
+    SCOPED_TRACE("mask " + std::to_string(c.mask));
+    Engine engine;
+    engine.Scenes().CreateScene("t");
+    // A box on the ground layer whose top is 0.5 below the rope's pinned ends.
+    SceneObject* box = SceneObject::Create("Box");
+    box->SetLayer(ground);
+    box->GetTransform().SetPosition({0, -1.0f, 0});
+    box->AddComponent<physics::BoxCollider>()->SetSize({1.0f, 1.0f, 1.0f});
+    SceneObject* left = SceneObject::Create("Left");
+    left->GetTransform().SetPosition({-0.8f, 0, 0});
+    SceneObject* right = SceneObject::Create("Right");
+    right->GetTransform().SetPosition({0.8f, 0, 0});
+    SceneObject* ropeObject = SceneObject::Create("Rope");
+    Rope* rope = ropeObject->AddComponent<Rope>();
+    rope->InitialLength = 2.6f;
+    rope->CollideLayers.value = c.mask;
+    for (auto [target, end] : {std::pair{left, RopeEnd::First}, std::pair{right, RopeEnd::Last}}) {
+      RopeAttachment* a = ropeObject->AddComponent<RopeAttachment>();
+      a->Target = &target->GetTransform();
+      a->End = end;
+    }
+    for (int frame = 0; frame < 150; ++frame) engine.Frame(kFrame);
+    std::vector<glm::vec3> path;
+    rope->WorldPath(path);
+    float lowest = 0.0f;
+    for (const glm::vec3& p : path)
+      if (std::abs(p.x) < 0.4f) lowest = std::min(lowest, p.y);
+    if (c.staysAbove) EXPECT_GT(lowest, -0.5f + rope->Radius - 0.01f) << "the rope lies on the box";
+    else EXPECT_LT(lowest, -0.6f) << "the rope hangs through the box";
+  }
+}
+
 TEST(RopeComponents, DisabledAttachmentLetsTheEndFall) {
   Engine engine;
   engine.Scenes().CreateScene("t");
@@ -205,7 +315,8 @@ TEST_F(RopeScenes, SceneFilesAuthorRopesCursorsAndAttachments) {
       {"id": "anchor", "name": "Anchor"},
       {"id": "head", "name": "Head", "position": [0, -2.5, 0]},
       {"name": "Rope", "components": [
-        {"kind": "Rope", "InitialLength": 2.5, "Resolution": 0.25, "Iterations": 3},
+        {"kind": "Rope", "InitialLength": 2.5, "Resolution": 0.25, "Iterations": 3,
+         "CollideLayers": ["Ground", "Default"], "Radius": 0.05, "Friction": 0.2},
         {"kind": "RopeAttachment", "Target": {"$ref": "anchor"}, "End": "First"},
         {"kind": "RopeAttachment", "Target": {"$ref": "head"}, "End": "Last", "Type": "Kinematic"}],
        "children": [{"name": "Cursor", "components": [{"kind": "RopeCursor", "CursorMu": 0.0}]}]}
@@ -218,6 +329,9 @@ TEST_F(RopeScenes, SceneFilesAuthorRopesCursorsAndAttachments) {
   ASSERT_NE(rope, nullptr);
   ASSERT_NE(cursor, nullptr);
   EXPECT_EQ(rope->Iterations, 3);
+  EXPECT_EQ(rope->CollideLayers.value, (1u << Layers::NameToLayer("Ground")) | 1u);
+  EXPECT_EQ(rope->Radius, 0.05f);
+  EXPECT_EQ(rope->Friction, 0.2f);
   EXPECT_EQ(rope->GetSceneObject().GetComponents<RopeAttachment>()[1]->End, RopeEnd::Last);
   engine.Frame(kFrame);
   EXPECT_EQ(rope->Solver().ActiveParticleCount(), 11);

@@ -177,6 +177,7 @@ struct PointMass {
   float drag = 0.5f;
 
   void Step(const BodyFeedback& feedback, const glm::vec3& gravity, float dt) {
+    position += feedback.PositionCorrection;
     velocity += feedback.Impulse / mass;
     velocity += gravity * dt;
     velocity *= 1.0f / (1.0f + drag * dt);

@@ -228,5 +228,39 @@ TEST_F(CharacterFixture, TurnsKeepTheirCentreAndSpeed) {
   EXPECT_EQ(focus->GetTransform().Rotation(), glm::quat(1, 0, 0, 0));
 }
 
+TEST_F(CharacterFixture, TurnsGoAtTheirSpeedAboutACentreTakenOnce) {
+  Build();
+  Frames(1);  // a frame time to turn by
+  general->FinalCharacterrotationSpoeed = 30.0f;
+  auto* handler = Root().GetComponent<CharacterHandler>();
+  auto* mid = Root().GetComponentInChildren<CharacterMid>();
+  const glm::vec3 centre = mid->GetTransform().Position();
+  const glm::quat before = Root().GetTransform().Rotation();
+  handler->StartRotate();  // the first step runs now
+  Frames(59);              // one second of turning in all
+  const glm::quat turned = Root().GetTransform().Rotation() * glm::inverse(before);
+  EXPECT_NEAR(glm::degrees(glm::angle(turned)), 30.0f, 0.1f);
+  EXPECT_GT(glm::dot(glm::axis(turned), glm::vec3(0, 1, 0)), 0.999f) << "a positive turn about the up axis";
+
+  // Moving the character afterwards leaves the centre where it was sampled: the middle now
+  // circles the old centre instead of standing still.
+  Root().GetTransform().SetPosition(Root().GetTransform().Position() + glm::vec3(2, 0, 0));
+  const glm::vec3 movedMid = mid->GetTransform().Position();
+  const float radius = glm::distance(glm::vec2(movedMid.x, movedMid.z), glm::vec2(centre.x, centre.z));
+  Frames(60);
+  const glm::vec3 nowMid = mid->GetTransform().Position();
+  EXPECT_GT(glm::distance(nowMid, movedMid), 0.5f);
+  EXPECT_NEAR(glm::distance(glm::vec2(nowMid.x, nowMid.z), glm::vec2(centre.x, centre.z)), radius, 1e-3f);
+
+  // The focus point turns about its own up axis, here tipped over by a quarter turn.
+  auto* focus = engine::SceneObject::Create("Focus")->AddComponent<CameraFocusPoint>();
+  const glm::quat tipped = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+  focus->GetTransform().SetRotation(tipped);
+  focus->StartRotate();
+  Frames(59);
+  const glm::quat expected = tipped * glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+  EXPECT_NEAR(glm::degrees(glm::angle(focus->GetTransform().Rotation() * glm::inverse(expected))), 0.0f, 0.1f);
+}
+
 }  // namespace
 }  // namespace game::character::test

@@ -162,3 +162,59 @@ TEST_F(ProgressionTest, MissingAnalyticsLosesTheReportNotTheLoad) {
 }
 
 }  // namespace
+
+// A level picked on the level select replays as a replay does: the same restart report and the
+// same clamps of the level reached, but the picked level loads; a level not reached is refused.
+TEST_F(ProgressionTest, PickedReplayTable) {
+  struct PickCase {
+    const char* name;
+    int n;
+    std::optional<int> current, total;
+    int pick;
+    int loads;                         // -1: refused, nothing loads
+    std::optional<int> currentAfter;   // stored afterwards
+    Lines reports;                     // analytics after the pick and the level's start-up
+  };
+  const PickCase cases[] = {
+      {"after five levels, level 3", 8, 6, 6, 3, 3, 6, {"fail 0006", "start 0006"}},
+      {"the level reached itself", 8, 6, 6, 6, 6, 6, {"fail 0006", "start 0006"}},
+      {"random phase clamps like a replay", 5, 5, 9, 2, 2, 4, {"fail 0009", "start 0009"}},
+      {"fresh game, level 1", 4, std::nullopt, std::nullopt, 1, 1, std::nullopt, {"fail 0001", "start 0001"}},
+      {"not reached yet", 8, 3, 3, 4, -1, 3, {}},
+      {"the boot scene", 8, 3, 3, 0, -1, 3, {}},
+      {"past the build list", 5, 9, 9, 5, -1, 9, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeGame(c.n);
+    Store("CurrentScene", c.current);
+    Store("TotalFinishedScenes", c.total);
+    Open(1);
+    size_t before = Analytics().size();
+    bool accepted = Progression().ReplayLevel(c.pick);
+    EXPECT_EQ(accepted, c.loads >= 0);
+    EXPECT_EQ(engine.Scenes().HasPendingLoad(), c.loads >= 0);
+    Step(2);
+    EXPECT_EQ(Active(), c.loads >= 0 ? c.loads : 1);
+    EXPECT_EQ(Stored("CurrentScene"), c.currentAfter);
+    EXPECT_EQ(Stored("TotalFinishedScenes"), c.total) << "a replay never counts a level";
+    Lines after = Analytics();
+    EXPECT_EQ(Lines(after.begin() + static_cast<long>(before), after.end()), c.reports);
+  }
+}
+
+// After a picked replay the next button goes on from the level reached, not from the pick.
+TEST_F(ProgressionTest, NextAfterAPickedReplayReturnsToTheLevelReached) {
+  MakeGame(8);
+  Store("CurrentScene", 6);
+  Store("TotalFinishedScenes", 6);
+  Open(6);
+  ASSERT_TRUE(Progression().ReplayLevel(3));
+  Step(2);
+  ASSERT_EQ(Active(), 3);
+  Progression().LoadNextScene(true);
+  Step(2);
+  EXPECT_EQ(Active(), 6);
+  EXPECT_EQ(Stored("CurrentScene"), 6);
+  EXPECT_EQ(Stored("TotalFinishedScenes"), 7);
+}

@@ -211,6 +211,24 @@ TEST_F(FinishFlowTest, TheFirstFinishOfTheSceneDecides) {
   }
 }
 
+TEST_F(FinishFlowTest, AWinWaitsForTheWinsDelayAndALossForTheLosses) {
+  struct Case {
+    bool win;
+    float delayOnWin, delayOnLose;
+  };
+  for (const Case& c : {Case{true, 1.0f, 3.0f}, Case{false, 1.0f, 3.0f}, Case{true, 3.0f, 1.0f}, Case{false, 3.0f, 1.0f}}) {
+    SCOPED_TRACE(testing::Message() << (c.win ? "win" : "loss") << " " << c.delayOnWin << "/" << c.delayOnLose);
+    Build(c.delayOnWin, c.delayOnLose);
+    engine::SceneObject* screen = c.win ? success : fail;
+    const float delay = c.win ? c.delayOnWin : c.delayOnLose;
+    Bus().Fire(FinishSignal{c.win, 22, true});
+    Seconds(delay - 0.1f);
+    EXPECT_FALSE(screen->ActiveSelf());
+    Seconds(0.2f);
+    EXPECT_TRUE(screen->ActiveSelf());
+  }
+}
+
 TEST_F(FinishFlowTest, ANoDelayScreenOpensOneFrameLater) {
   Build(0.0f, 0.0f);
   Bus().Fire(FinishSignal{true, 22, true});

@@ -36,10 +36,12 @@ struct StateMachineTest : FrameworkFixture {
       "name": "Machine",
       "components": [{"kind": "StateMachine", "states": [
           {"Name": "Idle", "Component": {"$ref": "idle"}},
-          {"Name": "Run", "Component": {"$ref": "run"}}]}],
+          {"Name": "Run", "Component": {"$ref": "run"}},
+          {"Name": "Walk", "Component": {"$ref": "walk"}}]}],
       "children": [
         {"id": "idle", "name": "Idle", "components": [{"kind": "NotedState", "label": "idle"}]},
-        {"id": "run", "name": "Run", "components": [{"kind": "NotedState", "label": "run"}]}]})");
+        {"id": "run", "name": "Run", "components": [{"kind": "NotedState", "label": "run"}]},
+        {"id": "walk", "name": "Walk", "components": [{"kind": "NotedState", "label": "walk"}]}]})");
     machine = o->GetComponent<StateMachine>();
     idle = o->GetComponentInChildren<NotedState>();
     run = o->GetTransform().Find("Run")->Owner().GetComponent<NotedState>();
@@ -79,6 +81,22 @@ TEST_F(StateMachineTest, UnknownAndActiveNamesChangeNothing) {
   machine->SetState("Idle");  // already active: not even an exit
   EXPECT_TRUE(journal.lines.empty());
   EXPECT_EQ(machine->ActiveStateName(), "Idle");
+}
+
+TEST_F(StateMachineTest, ASecondSwitchDuringTheWaitExitsTheLeftStateAgainAndRestartsTheWait) {
+  machine->SetState("Idle");
+  Frames(1);
+  journal.lines.clear();
+  machine->SetState("Run", 0.2f);
+  Frames(6);  // 0.1 s into the wait
+  machine->SetState("Walk", 0.2f);
+  EXPECT_EQ(machine->ActiveState(), idle);  // still the state that was left
+  EXPECT_THAT(journal.lines, ElementsAre("idle exit", "idle exit"));
+  Frames(9);  // 0.25 s since Run was asked for, 0.15 s since Walk: the wait started over
+  EXPECT_EQ(machine->ActiveState(), idle);
+  Frames(10);
+  EXPECT_EQ(machine->ActiveState(), machine->GetSceneObject().GetTransform().Find("Walk")->Owner().GetComponent<NotedState>());
+  EXPECT_THAT(journal.lines, ElementsAre("idle exit", "idle exit", "walk enter"));
 }
 
 TEST_F(StateMachineTest, TwoQuickSwitchesEnterOnlyTheLast) {

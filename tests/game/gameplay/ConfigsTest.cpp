@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "game/gameplay/Configs.h"
 #include "game/gameplay/RegisterConfigKinds.h"
 #include "game/gameplay/SystemConfigs.h"
 
@@ -116,6 +117,29 @@ TEST_F(ConfigsTest, TheLevelLayerAddsTheTargetPoseField) {
   std::vector<std::string> names;
   for (auto& f : kind->fields) names.push_back(f.name);
   EXPECT_THAT(names, ::testing::ElementsAre("GeneralConfigs", "CharacterPosition", "AnimationConfigs"));
+}
+
+TEST_F(ConfigsTest, AMissingTuningReferenceIsReportedOnceNamingTheReaderAndTheReference) {
+  std::string error;
+  SystemConfigs* holder = Build(R"("AnimationConfigs": {"ClickDownSize": 6})", error);
+  ASSERT_NE(holder, nullptr) << error;
+  auto* reader = engine::SceneObject::Create("Winch")->AddComponent<framework::InjectedMono>();
+  auto* orphan = engine::SceneObject::Create("Stray")->AddComponent<framework::InjectedMono>();
+  reader->SystemConfigs = engine::Ref<SystemConfigs>(holder);
+
+  engine::LogCapture log;
+  EXPECT_EQ(GeneralOf(*reader).PullSpeed, 10.0f);  // a new asset's default
+  EXPECT_EQ(GeneralOf(*reader).PullStrainCoefficient, 13.0f);
+  EXPECT_EQ(AnimationOf(*reader).ClickDownSize, 6.0f);  // the asset that is there is read
+  ASSERT_EQ(log.Count(engine::LogLevel::Error), 1);
+  EXPECT_THAT(log.Messages(engine::LogLevel::Error)[0], HasSubstr("\"Winch\""));
+  EXPECT_THAT(log.Messages(engine::LogLevel::Error)[0], HasSubstr("no GeneralConfigs asset"));
+
+  log.Clear();
+  EXPECT_EQ(AnimationOf(*orphan).ClickSpeed, 3.0f);
+  EXPECT_EQ(GeneralOf(*orphan).MaxRopeStrain, 3.0f);
+  ASSERT_EQ(log.Count(engine::LogLevel::Error), 1);
+  EXPECT_THAT(log.Messages(engine::LogLevel::Error)[0], HasSubstr("\"Stray\" has no SystemConfigs"));
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ class RopeLevelFixture : public ::testing::Test {
   engine::Engine engine;
   engine::Scene* scene = nullptr;
   std::shared_ptr<GeneralConfigs> general = std::make_shared<GeneralConfigs>();
+  std::shared_ptr<AnimationConfigs> animation = std::make_shared<AnimationConfigs>();
   engine::render::Camera* camera = nullptr;
   engine::SceneObject* system = nullptr;
   SystemInput* input = nullptr;
@@ -109,7 +110,7 @@ class RopeLevelFixture : public ::testing::Test {
     sys->AddComponent<framework::WaitSystem>();
     auto* configs = sys->AddComponent<SystemConfigs>();
     configs->GeneralConfigs = general;
-    configs->AnimationConfigs = std::make_shared<AnimationConfigs>();
+    configs->AnimationConfigs = animation;
     system = scene->AddRoot(std::move(sys));
 
     input = engine::SceneObject::Create("Input")->AddComponent<SystemInput>();

@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "game/character/AttachPoint.h"
 #include "game/character/CameraFocusPoint.h"
+#include "game/character/CharacterHandler.h"
 #include "game/character/EffectorHandler.h"
 #include "game/character/IKHandler.h"
 #include "game/flow/SceneProgression.h"
@@ -111,8 +112,9 @@ class LevelFixture : public ::testing::Test {
   }
 
   // A character standing at `at` with the given limbs (world offsets from `at`).
+  // `turns`: the character carries its own turn after the final pose (CharacterHandler).
   game::character::IKHandler* MakeCharacter(CharacterId id, glm::vec3 at, const Limbs& limbs = StandingLimbs(),
-                                            engine::Transform* parent = nullptr) {
+                                            engine::Transform* parent = nullptr, bool turns = false) {
     auto* root = engine::SceneObject::Create("Character" + std::to_string(static_cast<int>(id)), parent);
     root->GetTransform().SetPosition(at);
     for (const auto& [part, offset] : limbs) {
@@ -123,6 +125,7 @@ class LevelFixture : public ::testing::Test {
       effector->GetTransform().SetPosition(at + offset);
       effector->AddComponent<game::character::EffectorHandler>()->Type = part;
     }
+    if (turns) root->AddComponent<game::character::CharacterHandler>();
     auto* ik = root->AddComponent<game::character::IKHandler>();
     ik->CharacterId = id;
     return ik;

@@ -154,6 +154,32 @@ TEST_F(PoseCheckTest, TwoCharactersTurnTogetherUnderTheFocusPoint) {
   EXPECT_EQ(recorder->finishes.size(), 1u);
 }
 
+// After the final pose a lone character turns about its own middle; several turn only with the
+// focus point they were hung from, never on their own as well.
+class PoseCheckTurns : public LevelFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PoseCheckTurns, ALoneCharacterTurnsOnItsOwnAndSeveralOnlyWithTheFocusPoint) {
+  const int count = GetParam();
+  MakeSystem();
+  std::vector<IKHandler*> characters;
+  for (int i = 0; i < count; ++i)
+    characters.push_back(MakeCharacter(i == 0 ? CharacterId::C1 : CharacterId::C2, {-2.0f + 4.0f * i, 0, 0},
+                                       StandingLimbs(), nullptr, true));
+  engine::SceneObject::Create("Focus")->AddComponent<game::character::CameraFocusPoint>();
+  Begin();
+  pose->SetPosition(characters);
+  StartLevel();
+  ASSERT_EQ(recorder->finishes.size(), 1u);
+  Seconds(1.5f);  // the turns begin FinalPositionSetTime (1 s) after the win
+  for (IKHandler* c : characters) {
+    const float ownTurn = glm::degrees(glm::angle(c->GetTransform().LocalRotation()));
+    if (count == 1) EXPECT_GT(ownTurn, 5.0f);
+    else EXPECT_LT(ownTurn, 1e-3f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Level, PoseCheckTurns, ::testing::Values(1, 2));
+
 TEST_F(PoseCheckTest, ALevelWithoutCharactersIsWonAtTheFirstCheck) {
   MakeSystem();
   Begin();

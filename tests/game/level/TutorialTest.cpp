@@ -107,6 +107,43 @@ TEST_F(TutorialTest, ShowsBothMovesAndStoresTheFlagAfterTheHold) {
   EXPECT_EQ(Stored(), 1);
 }
 
+TEST_F(TutorialTest, TheHoldDemonstrationPressesAfterItsPauseAndHoldsForTwoSeconds) {
+  Build(true);
+  StartLevel();
+  Frames(1);
+  Press();
+  Bus().Fire(game::framework::OnAttachRope{});
+  auto ring = [this] { return cursor->Ring()->sizeDelta.x; };
+  // Ring widths over the first loop: at rest until the press 0.6 s in, wide while the press is
+  // held for 2 s, back at rest after the release.
+  struct Sample {
+    float at;  // seconds since the attachment
+    float width;
+  };
+  float now = 0.0f;
+  for (const Sample& s : {Sample{0.55f, 80.0f}, Sample{1.1f, 120.0f}, Sample{2.55f, 120.0f}, Sample{3.15f, 80.0f}}) {
+    Seconds(s.at - now);
+    now = s.at;
+    EXPECT_NEAR(ring(), s.width, 0.5f) << s.at << " s after the attachment";
+  }
+}
+
+TEST_F(TutorialTest, APressDuringTheDragStopsTheHandWhereItIsAndRestsItsRing) {
+  Build(true);
+  StartLevel();
+  Seconds(0.2f + 0.3f);  // the shown press is widening the ring
+  EXPECT_GT(cursor->Ring()->sizeDelta.x, 81.0f);
+  Seconds(0.2f + 1.0f);  // half-way through the drag
+  const glm::vec2 stoppedAt = HandAt();
+  Press();
+  EXPECT_FALSE(hand->ActiveSelf());
+  EXPECT_NEAR(cursor->Ring()->sizeDelta.x, 80.0f, 1e-3f);
+  EXPECT_NEAR(cursor->RingImage()->color.a, 1.0f, 1e-3f);
+  Seconds(1.5f);
+  EXPECT_LT(glm::distance(HandAt(), stoppedAt), 2.0f) << "the drag tween is killed, not completed or left running";
+  EXPECT_GT(glm::distance(HandAt(), Screen(limb)), 5.0f);
+}
+
 TEST_F(TutorialTest, StaysOffOnceSeen) {
   engine.GetSettings().SetInt("Tutorial", 1);
   Build(true);

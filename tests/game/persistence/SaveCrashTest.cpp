@@ -90,7 +90,16 @@ TEST(SaveCrash, KilledWritersLeaveCompleteEarlierStates) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) SaveForever(path);
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 25000));
+    // Let the writer get past the last round's state first (a loaded machine may give it little
+    // time), then kill it at a random moment of its following writes.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < patience) {
+      DataSource seen;
+      SaveFileLayout::Read(disk.ReadBytes(path), seen);
+      if (GenerationOf(seen) > lastGeneration) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -103,8 +112,8 @@ TEST(SaveCrash, KilledWritersLeaveCompleteEarlierStates) {
     ASSERT_GE(g, lastGeneration) << "a kill lost saved progress in round " << round;
     lastGeneration = g;
   }
-  // The loop really wrote: otherwise the test proved nothing.
-  EXPECT_GT(lastGeneration, 60);
+  // The loop really wrote in every round: otherwise the test proved nothing.
+  EXPECT_GE(lastGeneration, 60);
 }
 
 }  // namespace

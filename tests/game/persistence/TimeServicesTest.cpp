@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/data/SceneFile.h"
+#include "game/framework/RegisterKinds.h"
 #include "game/framework/DailyDetector.h"
 #include "game/framework/MissingDetector.h"
 #include "game/framework/TimeServiceMono.h"
@@ -72,6 +74,24 @@ TEST(TimeServiceMono, FeedsTheScaledFrameTimeEachFrame) {
   EXPECT_EQ(r.seen.size(), 2u);
 }
 
+TEST(TimeServiceMono, PlacedInASceneFileDrivesItsUpdaters) {
+  engine::Engine engine;
+  RegisterKinds();
+  engine::Scene& scene = engine.Scenes().CreateScene("timed");
+  std::string error;
+  ASSERT_TRUE(engine::data::LoadSceneText(scene, R"({"objects": [{"name": "Clock", "components": [{"kind": "TimeServiceMono"}]}]})",
+                                          "timed.json", error))
+      << error;
+  auto* mono = scene.FindFirst<TimeServiceMono>();
+  ASSERT_NE(mono, nullptr);
+  engine.Frame(0.1f);  // an empty fan-out runs
+  Recorder r;
+  mono->Register(&r);
+  engine.Frame(0.1f);
+  engine.Frame(0.2f);
+  EXPECT_EQ(r.seen, (std::vector<float>{0.1f, 0.2f}));
+}
+
 TEST_F(TimeServicesTest, MissingDetectorReportsAGapOnceAndStoresNow) {
   TimeService service;
   std::int64_t now = 638000000000000000;
@@ -129,20 +149,25 @@ TEST_F(TimeServicesTest, DailyDetectorRoundsDaysHalfToEven) {
 }
 
 TEST(TimeServiceClock, LocalNowIsTheLocalWallClockInTicksSinceYearOne) {
-  const std::int64_t ticks = TimeServiceClock::LocalNowTicks();
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  // The local calendar date, rebuilt from the ticks by days since year 1.
-  const std::int64_t days = ticks / TimeServiceClock::TicksPerDay;
-  // 1 January 1970 is day 719162.
-  const std::int64_t unixDays = days - 719162;
-  std::time_t asUtc = static_cast<std::time_t>(unixDays * 86400 + (ticks / kSecond) % 86400);
-  std::tm rebuilt{};
-  gmtime_r(&asUtc, &rebuilt);
-  EXPECT_EQ(rebuilt.tm_year, local.tm_year);
-  EXPECT_EQ(rebuilt.tm_yday, local.tm_yday);
-  EXPECT_EQ(rebuilt.tm_hour, local.tm_hour);
+  // Zones with whole-hour, half-hour and quarter-hour offsets, written as POSIX rules so that no
+  // zone database is needed; a clock read as UTC passes only the first.
+  struct Case {
+    const char* tz;
+    std::int64_t offsetSeconds;
+  };
+  const Case cases[] = {{"UTC0", 0}, {"XST+3", -3 * 3600}, {"IST-5:30", 5 * 3600 + 1800}, {"NPT-5:45", 5 * 3600 + 2700}};
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  for (const Case& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    const std::int64_t utcTicks = TimeServiceClock::UnixEpochTicks + static_cast<std::int64_t>(std::time(nullptr)) * kSecond;
+    const std::int64_t ticks = TimeServiceClock::LocalNowTicks();
+    EXPECT_NEAR(static_cast<double>(ticks - utcTicks) / kSecond, static_cast<double>(c.offsetSeconds), 2.0) << c.tz;
+  }
+  if (before) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

@@ -102,6 +102,16 @@ TEST_F(AnalyticsTest, ProvidersAreCalledInOrder) {
   EXPECT_EQ(log, (Lines{"a finish 2", "b finish 2", "a fail 5", "b fail 5"}));
 }
 
+TEST_F(AnalyticsTest, SdkProviderSendsACustomEventAsOneDesignEvent) {
+  AnalyticsSdkProvider provider;
+  provider.CustomEvent("shop_open");
+  std::vector<json> design;
+  for (auto& line : EventRecorder::ReadAll("analytics.jsonl"))
+    if (line["call"] == "design") design.push_back(line);
+  ASSERT_EQ(design.size(), 1u);
+  EXPECT_EQ(design[0]["eventId"], "shop_open");
+}
+
 TEST_F(AnalyticsTest, SocialProviderLogsTwoAppEventsPerReport) {
   QuorvelProviderV2 first;
   first.LevelStart(3);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <filesystem>
+
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/data/SceneFile.h"
 #include "engine/platform/EventRecorder.h"
@@ -11,6 +16,7 @@
 #include "game/services/HapticHandler.h"
 #include "game/services/RegisterKinds.h"
 #include "game/services/SettingsHandler.h"
+#include "game/services/SoundHandler.h"
 #include "tests/engine/platform/TempDataDir.h"
 
 using namespace game::services;
@@ -22,19 +28,27 @@ namespace {
 const char* kScene = R"({"name": "settings", "objects": [
   {"id": "system", "name": "System", "components": [
     {"kind": "MonoDI"}, {"kind": "WaitSystem"}, {"kind": "AnalyticsHandler"}, {"kind": "MoneySystem"}]},
-  {"id": "canvas", "name": "Canvas", "components": [{"kind": "RectTransform"}, {"kind": "Canvas"}], "children": [
+  {"id": "canvas", "name": "Canvas", "components": [{"kind": "RectTransform"}, {"kind": "Canvas"}, {"kind": "EventSystem"}],
+   "children": [
     {"name": "PlayRoot", "components": [{"kind": "RectTransform"}]},
     {"name": "View", "components": [{"kind": "RectTransform", "SizeDelta": [600, 600]}, {"kind": "Image"}], "children": [
       {"name": "HapticOn", "components": [{"kind": "RectTransform", "SizeDelta": [200, 100]}, {"kind": "Image"}]},
-      {"name": "HapticOff", "components": [{"kind": "RectTransform", "SizeDelta": [200, 100]}, {"kind": "Image"}]}]}]},
+      {"name": "HapticOff", "components": [{"kind": "RectTransform", "SizeDelta": [200, 100]}, {"kind": "Image"}]},
+      {"name": "SoundOn", "components": [{"kind": "RectTransform", "SizeDelta": [200, 100], "AnchoredPosition": [0, -200]},
+        {"kind": "Image"}, {"kind": "Button"}]},
+      {"name": "SoundOff", "components": [{"kind": "RectTransform", "SizeDelta": [200, 100], "AnchoredPosition": [0, -200]},
+        {"kind": "Image"}, {"kind": "Button"}]}]}]},
   {"name": "Settings", "components": [{"kind": "SettingsHandler",
     "_url": "https://example.org/privacy",
     "_view": {"$ref": "canvas/View"}, "_root": {"$ref": "canvas/PlayRoot"},
-    "_hapticOn": {"$ref": "canvas/View/HapticOn"}, "_hapticOff": {"$ref": "canvas/View/HapticOff"}}]}]})";
+    "_hapticOn": {"$ref": "canvas/View/HapticOn"}, "_hapticOff": {"$ref": "canvas/View/HapticOff"},
+    "_soundOn": {"$ref": "canvas/View/SoundOn"}, "_soundOff": {"$ref": "canvas/View/SoundOff"}}]}]})";
 
 const glm::vec2 kOnPanel{270.0f, 480.0f};
 const glm::vec2 kPanelEdge{400.0f, 600.0f};
 const glm::vec2 kOutside{20.0f, 20.0f};
+const glm::vec2 kSoundSwitch{270.0f, 380.0f};  // below the haptics switch
+const std::filesystem::path kSounds = std::filesystem::path(ROPEPOSE_SOURCE_DIR) / "assets" / "sounds";
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -72,15 +86,17 @@ class SettingsTest : public ::testing::Test {
   SettingsHandler* settings = nullptr;
 };
 
-TEST_F(SettingsTest, StoredHapticSwitchTable) {
+TEST_F(SettingsTest, StoredSwitchTable) {
   struct Case {
     std::optional<int> stored;
     bool on;
   } cases[] = {{std::nullopt, true}, {0, true}, {1, false}, {2, true}, {-1, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
-    if (c.stored) engine->GetSettings().SetInt("Haptic", *c.stored);
-    else engine->GetSettings().DeleteKey("Haptic");
+    for (const char* key : {"Haptic", "Sound"}) {
+      if (c.stored) engine->GetSettings().SetInt(key, *c.stored);
+      else engine->GetSettings().DeleteKey(key);
+    }
     Load();
     size_t before = Pulses();
     EXPECT_EQ(SettingsHandler::IsHaptic(), c.on);
@@ -88,7 +104,50 @@ TEST_F(SettingsTest, StoredHapticSwitchTable) {
     EXPECT_EQ(Shown("Canvas/View/HapticOn"), !c.on);
     HapticHandler::SmallHaptic();
     EXPECT_EQ(Pulses() - before, c.on ? 1u : 0u);
+    EXPECT_EQ(SettingsHandler::IsSound(), c.on);
+    EXPECT_EQ(Shown("Canvas/View/SoundOff"), c.on);
+    EXPECT_EQ(Shown("Canvas/View/SoundOn"), !c.on);
   }
+}
+
+// The sound switch through its controls on the panel, heard on SDL's dummy audio device.
+TEST_F(SettingsTest, SoundSwitchSilencesTheGameAndOutlivesTheRun) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::audio::AudioDevice audio;
+  std::string error;
+  ASSERT_TRUE(audio.Open(kSounds, error)) << error;
+  Load();
+  settings->OpenView();
+  EXPECT_TRUE(SoundHandler::Play(SoundHandler::Tap));
+  int hum = SoundHandler::StartWinchLoop();
+  EXPECT_GE(hum, 0);
+
+  Click(kSoundSwitch);  // "off"
+  EXPECT_EQ(engine->GetSettings().GetInt("Sound"), 1);
+  EXPECT_TRUE(Shown("Canvas/View/SoundOn"));
+  EXPECT_FALSE(Shown("Canvas/View/SoundOff"));
+  EXPECT_EQ(audio.PlayingChannels(), 0) << "switching off silences what was playing";
+  EXPECT_FALSE(audio.IsLooping(hum));
+  EXPECT_FALSE(SoundHandler::Play(SoundHandler::Tap));
+  EXPECT_EQ(SoundHandler::StartWinchLoop(), -1);
+
+  engine.reset();  // a later run on the same data folder
+  engine = std::make_unique<engine::Engine>(engine::EngineConfig{dir.Path()});
+  Load();
+  settings->OpenView();
+  EXPECT_FALSE(SettingsHandler::IsSound());
+  EXPECT_TRUE(Shown("Canvas/View/SoundOn"));
+  std::int64_t before = audio.StartedCount();
+  EXPECT_FALSE(SoundHandler::Play(SoundHandler::Win));
+  EXPECT_EQ(audio.StartedCount(), before);
+
+  Click(kSoundSwitch);  // "on"
+  EXPECT_EQ(engine->GetSettings().GetInt("Sound"), 0);
+  EXPECT_TRUE(Shown("Canvas/View/SoundOff"));
+  EXPECT_TRUE(SoundHandler::Play(SoundHandler::Win));
+  EXPECT_EQ(audio.StartedCount(), before + 1);
+  EXPECT_EQ(SettingsHandler::IsHaptic(), true) << "the two switches are apart";
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(SettingsTest, SwitchIsStoredAndOutlivesTheRun) {
@@ -154,13 +213,16 @@ TEST_F(SettingsTest, RootIsShownOnlyDuringPlay) {
   EXPECT_FALSE(Shown("Canvas/PlayRoot"));
 }
 
-TEST_F(SettingsTest, PrivacyLinkOpensTheAuthoredAddress) {
+TEST_F(SettingsTest, PrivacyLinkOpensTheConfiguredAddressElseTheAuthoredOne) {
   Load();
   settings->OpenPrivacyPolicy();
+  std::ofstream(dir.Path() + "/platform.json") << R"({"privacyPolicyUrl": "https://ropepose.example/privacy"})";
+  settings->OpenPrivacyPolicy();
   auto lines = EventRecorder::ReadAll("browser.jsonl");
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["url"], "https://example.org/privacy");
   EXPECT_EQ(lines[0]["accepted"], true);
+  EXPECT_EQ(lines[1]["url"], "https://ropepose.example/privacy");
 }
 
 }  // namespace

@@ -85,8 +85,7 @@ TEST(FloatText, ShortestRoundTripWhateverTheLocale) {
   const float third = 1.0f / 3.0f;
   const std::string thirdText = FloatText::Format(third);
   std::setlocale(LC_ALL, before.c_str());
-  // Read back in the locale the test started in: stof itself follows the decimal comma.
-  EXPECT_EQ(std::stof(thirdText), third);
+  EXPECT_EQ(std::stof(thirdText), third);  // read back where a point is the decimal mark
 }
 
 TEST(SerializableRecords, TextFormsAndConversions) {

@@ -24,6 +24,13 @@ class Pooled : public engine::Component, public IPoolObject {
   int exited = 0;
 };
 
+// A plain pooled object, no engine object: its owner keeps it alive while it is parked.
+struct Bullet : IPoolObject {
+  int entered = 0, exited = 0;
+  void OnEnterPool() override { ++entered; }
+  void OnExitPool() override { ++exited; }
+};
+
 struct Kind {
   std::string name;
 };
@@ -122,6 +129,32 @@ TEST_F(PoolTest, EmptySubPoolIsRefilledAndAFailedRefillIsReported) {
   EXPECT_EQ(KindPool::GetFromPool(&unknown, [&] { ++refills; }), nullptr);
   EXPECT_EQ(refills, 3);  // once for the missing sub-pool, once more because it is still empty
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "left no object"));
+}
+
+TEST(PlainPool, PoolsAnyPoolObjectInOrderAndOnce) {
+  Pool<Bullet>::ForceClearAll();
+  Bullet a, b, made;
+  Pool<Bullet>::SetInPool(&a);
+  Pool<Bullet>::SetInPool(&b);
+  Pool<Bullet>::SetInPool(&a);  // handed in twice: hooked twice, parked once
+  EXPECT_EQ(a.entered, 2);
+  EXPECT_EQ(Pool<Bullet>::Count(), 2u);
+  auto factory = [&made] { return &made; };
+  EXPECT_EQ(Pool<Bullet>::GetFromPool(factory), &a);
+  EXPECT_EQ(Pool<Bullet>::GetFromPool(factory), &b);
+  EXPECT_EQ(Pool<Bullet>::GetFromPool(factory), &made);
+  EXPECT_EQ(a.exited, 1);
+  EXPECT_EQ(made.exited, 0);  // made by the factory, never parked
+
+  Kind heavy, light;
+  using BulletKinds = PoolWithSO<Kind, Bullet>;
+  BulletKinds::ForceClearAll();
+  BulletKinds::SetInPool(&heavy, &a);
+  BulletKinds::SetInPool(&light, &b);
+  EXPECT_EQ(BulletKinds::GetFromPool(&light, [] { ADD_FAILURE() << "refill with one parked"; }), &b);
+  EXPECT_EQ(BulletKinds::GetFromPool(&light, [&] { BulletKinds::SetInPool(&light, &made); }), &made);
+  EXPECT_EQ(BulletKinds::Count(&heavy), 1u);
+  BulletKinds::ForceClearAll();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <limits>
 
 namespace game::util {
@@ -120,15 +121,26 @@ TEST(StringUtils, TotalMinutesInWords) {
   for (const Case& c : cases) EXPECT_EQ(StringUtils::ToDateMinutes_Format1(c.seconds), c.text) << c.seconds;
 }
 
-TEST(StringUtils, TextsDoNotFollowTheMachinesLocale) {
-  // A locale with a decimal comma, where installed; the texts must not change under it.
-  const char* installed = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (installed == nullptr) installed = std::setlocale(LC_ALL, "fr_FR.UTF-8");
-  EXPECT_EQ(StringUtils::ToKMB(1250000000), "$1.3B");
-  EXPECT_EQ(StringUtils::ToKMB(12345), "$12,3K");
-  EXPECT_EQ(StringUtils::ToDateMinutes_Format1(90.0f), "1.5 minutes");
+TEST(StringUtils, MoneyStaysUsEnglishWhileDurationsFollowThePlayersLocale) {
+  // Installed by the project's dependency script; the texts are tried under it, not skipped.
+  const char* before = std::getenv("LC_ALL");
+  const std::string saved = before ? before : "";
+  struct Case {
+    const char* locale;
+    const char* minutes;
+  };
+  for (const Case& c : {Case{"de_DE.UTF-8", "1,5 minutes"}, Case{"C", "1.5 minutes"}}) {
+    setenv("LC_ALL", c.locale, 1);
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << c.locale << " is not installed (scripts/install-deps.sh makes it)";
+    EXPECT_EQ(StringUtils::ToDateMinutes_Format1(90.0f), c.minutes) << c.locale;
+    EXPECT_EQ(StringUtils::ToDateMinutes_Format1(120.0f), "2 minutes") << c.locale;
+    EXPECT_EQ(StringUtils::ToKMB(1250000000), "$1.3B") << c.locale;
+    EXPECT_EQ(StringUtils::ToKMB(12345), "$12,3K") << c.locale;
+    EXPECT_EQ(StringUtils::ToKMB(2.5e12f), "$2.5T") << c.locale;
+  }
+  if (before) setenv("LC_ALL", saved.c_str(), 1);
+  else unsetenv("LC_ALL");
   std::setlocale(LC_ALL, "C");
-  if (installed == nullptr) GTEST_SKIP() << "no decimal-comma locale installed to try";
 }
 
 }  // namespace

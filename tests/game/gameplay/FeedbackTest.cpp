@@ -1,0 +1,120 @@
+// What the ropes and winches show the player: the strain blink, the cuff, the button squash, and
+// the body settings copy of the direction point.
+
+#include <glm/geometric.hpp>
+
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
+#include "game/gameplay/ClickAnimation.h"
+#include "game/gameplay/DirectionPoint.h"
+#include "game/gameplay/HandcuffHandler.h"
+#include "game/gameplay/RopeStrainColor.h"
+#include "tests/game/gameplay/RopeLevelFixture.h"
+
+namespace game::gameplay::test {
+namespace {
+
+TEST_F(RopeLevelFixture, AStrainedRopeBlinksFullyRedOnceASecond) {
+  Build();
+  auto* color = left.handler->GetSceneObject().GetComponentInChildren<RopeStrainColor>();
+  auto* renderer = color->GetSceneObject().GetComponent<engine::render::Renderer>();
+  const glm::vec4 start = color->StartColor();
+  const glm::vec4 red{1, 0, 0, 1};
+  ASSERT_GT(glm::distance(start, red), 0.5f);
+  color->UpdateColor(4.0f);
+  // Frames at which the shown colour is the strain colour, and whether it went back in between.
+  std::vector<int> redFrames;
+  bool backBetween = false;
+  for (int frame = 0; frame < 200; ++frame) {
+    Frames(1);
+    const glm::vec4 shown = renderer->GetMaterial()->Color();
+    if (glm::distance(shown, red) < 0.02f) {
+      if (redFrames.empty() || frame - redFrames.back() > 5) redFrames.push_back(frame);
+    } else if (!redFrames.empty() && glm::distance(shown, start) < 0.02f) {
+      backBetween = true;
+    }
+  }
+  ASSERT_GE(redFrames.size(), 2u) << "the blink never reached red";
+  EXPECT_NEAR(redFrames[1] - redFrames[0], 60, 2) << "one blink a second";
+  EXPECT_TRUE(backBetween) << "the blink goes back to the rope's own colour";
+}
+
+TEST_F(RopeLevelFixture, ACuffMoveIsReplacedAtItsPerFrameRateNotQueued) {
+  animation->HandcuffOpenSpeed = 0.25f;  // a fraction of the way each frame, not scaled by time
+  Build();
+  HandcuffHandler* cuff = left.head->Handcuff();
+  ASSERT_NE(cuff, nullptr);
+  cuff->Open();
+  Frames(10);
+  const float open = cuff->BlendValue();
+  ASSERT_LE(open, 0.05f);
+  cuff->Close();  // first step at once
+  EXPECT_NEAR(cuff->BlendValue(), open + (1.0f - open) * 0.25f, 1e-5f);
+  Frames(2);
+  cuff->Open();   // replaces the closing...
+  cuff->Close();  // ...and is replaced at once: only the last move runs
+  float last = cuff->BlendValue();
+  for (int i = 0; i < 20; ++i) {
+    Frames(1);
+    const float now = cuff->BlendValue();
+    if (std::abs(1.0f - last) > 0.05f) EXPECT_NEAR(now, last + (1.0f - last) * 0.25f, 1e-5f) << "frame " << i;
+    else EXPECT_EQ(now, last) << "the move ends within 0.05 of its target";
+    last = now;
+  }
+  EXPECT_GT(last, 0.95f);
+  EXPECT_LT(last, 1.0f);
+}
+
+TEST_F(RopeLevelFixture, TheButtonEasesToAnAbsoluteHeldScaleAndBack) {
+  animation->ClickSpeed = 6.0f;
+  animation->ClickDownSize = 4.0f;
+  Build();
+  auto* button = engine::SceneObject::Create("Button");
+  button->GetTransform().SetLocalScale({1.5f, 2.0f, 0.5f});
+  auto* click = button->AddComponent<ClickAnimation>();
+  Frames(1);
+  EXPECT_FLOAT_EQ(button->GetTransform().LocalScale().y, 2.0f);
+  click->ClickDown();
+  float y = 2.0f;
+  for (int i = 0; i < 3; ++i) {
+    Frames(1);
+    y += (4.0f - y) * (6.0f * kDt);  // 4 itself, not 4 times the button's own height
+    EXPECT_NEAR(button->GetTransform().LocalScale().y, y, 1e-4f);
+  }
+  Frames(120);
+  EXPECT_NEAR(button->GetTransform().LocalScale().y, 4.0f, 1e-3f);
+  EXPECT_EQ(button->GetTransform().LocalScale().x, 1.5f);
+  EXPECT_EQ(button->GetTransform().LocalScale().z, 0.5f);
+  click->ClickUp();
+  Frames(120);
+  EXPECT_NEAR(button->GetTransform().LocalScale().y, 2.0f, 1e-3f);
+  animation->ClickSpeed = 600.0f;  // a rate past one frame's worth jumps, never overshoots
+  click->ClickDown();
+  Frames(1);
+  EXPECT_FLOAT_EQ(button->GetTransform().LocalScale().y, 4.0f);
+}
+
+TEST_F(RopeLevelFixture, DirectionPointCopiesABodysSettingsAndResetsThemOnDetach) {
+  Build();
+  auto* model = engine::SceneObject::Create("Model")->AddComponent<engine::physics::Rigidbody>();
+  model->SetMass(7.0f);
+  model->SetDrag(0.3f);
+  model->SetAngularDrag(0.9f);
+  auto* pointObject = engine::SceneObject::Create("Point");
+  auto* body = pointObject->AddComponent<engine::physics::Rigidbody>();
+  body->SetIsKinematic(true);
+  auto* point = pointObject->AddComponent<DirectionPoint>();
+  point->Attach(*model);
+  EXPECT_EQ(body->Mass(), 7.0f);
+  EXPECT_EQ(body->Drag(), 0.3f);
+  EXPECT_EQ(body->AngularDrag(), 0.9f);
+  EXPECT_TRUE(body->IsKinematic()) << "attaching copies settings, not the body's kind";
+  point->Detach();
+  EXPECT_EQ(body->Mass(), 1.0f);
+  EXPECT_EQ(body->Drag(), 0.0f);
+  EXPECT_EQ(body->AngularDrag(), 0.0f);
+  EXPECT_FALSE(body->IsKinematic());
+}
+
+}  // namespace
+}  // namespace game::gameplay::test
