@@ -1,6 +1,9 @@
 // level_check: plays every level's solution headless and reports, for each, whether it was won,
 // in how many frames and the highest rope strain reached; then plays each trap level's losing
-// script and reports the tear-off. Exits non-zero when a level fails its check.
+// script and reports the tear-off. For every session it also reports how smoothly things moved:
+// the largest jump of a rope head or rope end in one frame, the deepest a rope sank into a body
+// it should lie on, and after a tear the fastest flung body part and how long the ragdoll took to
+// come to rest. Exits non-zero when a level fails its check or any of those passes its limit.
 //
 //   level_check [--build-list assets/build.json] [--work DIR] [--level K]
 
@@ -37,6 +40,21 @@ std::vector<std::string> SceneList(const std::string& buildList, std::string& er
   return list.BuildList();
 }
 
+// The motion columns of a session's line, and what in them breaks a limit.
+std::string MotionColumns(const tools::SessionResult& r) {
+  const tools::MotionFigures& m = r.motion;
+  char buffer[96];
+  if (m.torn)
+    std::snprintf(buffer, sizeof buffer, "%-6.3f %-6.3f %-6.2f %-6.2f", m.maxJump, m.maxDepth, m.tearSpeed,
+                  m.settled ? m.settleSeconds : m.watchedAfterTear);
+  else
+    std::snprintf(buffer, sizeof buffer, "%-6.3f %-6.3f %-6s %-6s", m.maxJump, m.maxDepth, "-", "-");
+  return buffer;
+}
+
+// Sessions after a tear play on until the ragdoll has visibly rested, at most this long.
+constexpr float kRagdollWatchSeconds = 8.0f;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +65,9 @@ int main(int argc, char** argv) {
   int trace = 0;
   std::string shots;
   bool inProcess = false;
+  bool motionLimits = true;
+  cli.add_flag("!--no-motion-limits", motionLimits,
+               "Report the jump, depth, fling and settle figures without failing a level on them");
   cli.add_flag("--in-process", inProcess, "Play every session in this process (for debugging)");
   cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
@@ -64,7 +85,8 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
   int failures = 0;
-  std::printf("%-6s %-28s %-5s %-7s %-10s %s\n", "level", "scene", "won", "frames", "max strain", "notes");
+  std::printf("%-6s %-28s %-5s %-7s %-10s %-6s %-6s %-6s %-6s %s\n", "level", "scene", "won", "frames", "max strain",
+              "jump", "depth", "fling", "settle", "notes");
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
     if (only >= 0 && i != only) continue;
     auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(scenes[i]), error);
@@ -97,8 +119,13 @@ int main(int argc, char** argv) {
     for (auto& w : r.headsInMove) notes += "head of \"" + w + "\" still dragged after the last step; ";
     for (auto& e : r.errors) notes += e + "; ";
     if (ok) notes = "success screen, +22, complete report";
-    std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s\n", i, name.c_str(), r.won ? "yes" : "no", r.finishFrame,
-                r.maxStrain, notes.c_str());
+    const std::string motion = motionLimits ? tools::MotionFailures(r.motion) : std::string();
+    if (!motion.empty()) {
+      ok = false;
+      notes += "; " + motion;
+    }
+    std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s %s\n", i, name.c_str(), r.won ? "yes" : "no", r.finishFrame,
+                r.maxStrain, MotionColumns(r).c_str(), notes.c_str());
     failures += ok ? 0 : 1;
 
     if (!script->lose.empty()) {
@@ -107,12 +134,23 @@ int main(int argc, char** argv) {
       lo.steps = script->lose;
       lo.pressNext = false;
       lo.traceEvery = trace;
-      if (!shots.empty()) lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
+      lo.watchAfterTear = kRagdollWatchSeconds;
+      if (!shots.empty()) {
+        lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
+        lo.screenshotAfterTear = (fs::path(shots) / (name + "-tear.png")).string();
+      }
       tools::SessionResult lr = inProcess ? tools::LevelSession(lo).Run() : tools::RunIsolated(lo);
       bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore && lr.headsInMove.empty();
-      std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
-                  lr.finishFrame, lr.maxStrain,
-                  trapOk ? "limb torn, fail screen" : (std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") + (lr.failShown ? "" : ", no fail screen")).c_str());
+      std::string trapNotes = trapOk ? "limb torn, fail screen"
+                                     : std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") +
+                                           (lr.failShown ? "" : ", no fail screen");
+      const std::string trapMotion = motionLimits ? tools::MotionFailures(lr.motion) : std::string();
+      if (!trapMotion.empty()) {
+        trapOk = false;
+        trapNotes += "; " + trapMotion;
+      }
+      std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
+                  lr.finishFrame, lr.maxStrain, MotionColumns(lr).c_str(), trapNotes.c_str());
       failures += trapOk ? 0 : 1;
     }
   }

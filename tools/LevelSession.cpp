@@ -76,7 +76,7 @@ bool LevelSession::Load(std::string& error) {
   engine::data::Assets::SetRoot(std::filesystem::path(_options.buildList).parent_path());
   if (!_engine->Scenes().LoadBuildList(_options.buildList, error)) return false;
   engine::data::InstallSceneLoader();
-  if (_options.draw || !_options.screenshotAtEnd.empty()) EnableDrawing();
+  if (_options.draw || !_options.screenshotAtEnd.empty() || !_options.screenshotAfterTear.empty()) EnableDrawing();
   _engine->Scenes().LoadScene(_options.level);
   if (!_engine->LoadPendingScene()) {
     error = "level " + std::to_string(_options.level) + " did not load";
@@ -86,6 +86,8 @@ bool LevelSession::Load(std::string& error) {
   if (_options.disableGoal)
     for (auto* helper : scene->FindAll<game::level::LevelHelper>(true)) _engine->Destroy(helper);
   engine::SceneObject::Create("Finish Probe", nullptr, scene)->AddComponent<FinishProbe>();
+  _motion = std::make_unique<MotionWatch>();
+  _motion->Gather(*scene);
   return true;
 }
 
@@ -130,6 +132,24 @@ void LevelSession::Frame(SessionResult& r) {
   _engine->Frame(_options.dt);
   ++r.frames;
   Observe(r);
+  WatchMotion(r);
+}
+
+void LevelSession::WatchMotion(SessionResult& r) {
+  if (!_motion) return;
+  _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn);
+  r.motion = _motion->Figures();
+  if (!_options.screenshotAfterTear.empty() && !_tearShotTaken && r.motion.torn &&
+      _motion->SecondsSinceTear() >= _options.tearShotSeconds) {
+    _tearShotTaken = true;
+    if (!SaveScreenshot(_options.screenshotAfterTear)) r.errors.push_back("no picture at " + _options.screenshotAfterTear);
+  }
+}
+
+void LevelSession::WatchRagdoll(SessionResult& r) {
+  if (!_motion || _options.watchAfterTear <= 0.0f) return;
+  while (r.lost && r.limbTorn && !_motion->RestProven() && _motion->SecondsSinceTear() < _options.watchAfterTear)
+    Frame(r);
 }
 
 void LevelSession::PlaySteps(SessionResult& r) {
@@ -164,6 +184,7 @@ SessionResult LevelSession::Run() {
   }
   r.moneyAfter = _engine->GetSettings().GetInt("PlayerMoney", 0);
   if (r.successShown || r.failShown) Frames(r, 30);  // the screen's own appearance
+  WatchRagdoll(r);
   if (!_options.screenshotAtEnd.empty() && !SaveScreenshot(_options.screenshotAtEnd))
     r.errors.push_back("no picture at " + _options.screenshotAtEnd);
   if (_options.pressNext && r.successShown) {
@@ -208,8 +229,31 @@ bool LevelSession::SaveScreenshot(const std::string& path) {
 }
 
 namespace {
+nlohmann::json MotionToJson(const MotionFigures& m) {
+  return {{"maxJump", m.maxJump}, {"jumpWhat", m.jumpWhat}, {"jumpFrame", m.jumpFrame}, {"maxDepth", m.maxDepth},
+          {"depthWhat", m.depthWhat}, {"depthFrame", m.depthFrame}, {"torn", m.torn}, {"tearSpeed", m.tearSpeed},
+          {"tearWhat", m.tearWhat}, {"settleSeconds", m.settleSeconds}, {"watchedAfterTear", m.watchedAfterTear},
+          {"settled", m.settled}};
+}
+MotionFigures MotionFromJson(const nlohmann::json& j) {
+  MotionFigures m;
+  if (!j.is_object()) return m;
+  m.maxJump = j.value("maxJump", 0.0f);
+  m.jumpWhat = j.value("jumpWhat", "");
+  m.jumpFrame = j.value("jumpFrame", -1LL);
+  m.maxDepth = j.value("maxDepth", 0.0f);
+  m.depthWhat = j.value("depthWhat", "");
+  m.depthFrame = j.value("depthFrame", -1LL);
+  m.torn = j.value("torn", false);
+  m.tearSpeed = j.value("tearSpeed", 0.0f);
+  m.tearWhat = j.value("tearWhat", "");
+  m.settleSeconds = j.value("settleSeconds", 0.0f);
+  m.watchedAfterTear = j.value("watchedAfterTear", 0.0f);
+  m.settled = j.value("settled", true);
+  return m;
+}
 nlohmann::json ToJson(const SessionResult& r) {
-  return {{"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"finishFrame", r.finishFrame},
+  return {{"motion", MotionToJson(r.motion)}, {"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"finishFrame", r.finishFrame},
           {"maxStrain", r.maxStrain}, {"successShown", r.successShown}, {"failShown", r.failShown},
           {"limbTorn", r.limbTorn}, {"moneyBefore", r.moneyBefore}, {"moneyAfter", r.moneyAfter},
           {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors},
@@ -230,6 +274,7 @@ SessionResult FromJson(const nlohmann::json& j) {
   r.nextPressed = j.value("nextPressed", false);
   r.sceneAfter = j.value("sceneAfter", -1);
   r.frames = j.value("frames", 0LL);
+  if (j.contains("motion")) r.motion = MotionFromJson(j["motion"]);
   if (j.contains("errors")) r.errors = j["errors"].get<std::vector<std::string>>();
   if (j.contains("headsInMove")) r.headsInMove = j["headsInMove"].get<std::vector<std::string>>();
   return r;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/MotionWatch.h"
 #include "tools/SolutionScript.h"
 
 namespace engine {
@@ -31,6 +32,9 @@ struct SessionOptions {
   bool draw = false;
   std::string screenshotAtEnd;     // a picture of the last frame (draws every frame)              // open an offscreen window so frames are drawn (pictures)
   int width = 540, height = 960;
+  float watchAfterTear = 0.0f;    // after a tear, play on until the ragdoll is proven at rest, at most this long
+  std::string screenshotAfterTear;  // a picture this long after a tear (draws every frame)
+  float tearShotSeconds = 0.4f;
 };
 
 struct SessionResult {
@@ -46,6 +50,7 @@ struct SessionResult {
   bool nextPressed = false;
   int sceneAfter = -1;            // build index of the active scene at the end
   long long frames = 0;
+  MotionFigures motion;           // jumps, rope depths and ragdoll speeds seen during the session
   std::vector<std::string> headsInMove;  // winches whose head was still being dragged after the last step
   std::vector<std::string> errors;
 };
@@ -77,11 +82,15 @@ class LevelSession {
  private:
   void Frame(SessionResult& result);
   void Observe(SessionResult& result);
+  void WatchMotion(SessionResult& result);
+  void WatchRagdoll(SessionResult& result);
 
   SessionOptions _options;
   std::unique_ptr<engine::Engine> _engine;
   struct Drawing;
   std::unique_ptr<Drawing> _drawing;
+  std::unique_ptr<MotionWatch> _motion;
+  bool _tearShotTaken = false;
 };
 
 }  // namespace tools

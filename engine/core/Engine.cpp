@@ -302,6 +302,8 @@ bool Engine::LoadPendingScene() {
   if (!_scenes._pending) return true;
   int index = *_scenes._pending;
   _scenes._pending.reset();
+  // Between levels is the moment to try again with values a failing disk kept back.
+  _settings.BetweenScenes();
   if (index < 0 || index >= _scenes.SceneCountInBuildSettings()) {
     Log::Error("LoadScene: build index " + std::to_string(index) + " is outside the build list (" +
                std::to_string(_scenes.SceneCountInBuildSettings()) + " scenes)");

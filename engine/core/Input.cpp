@@ -17,6 +17,7 @@ void Input::SetScript(InputScript script) {
 
 void Input::BeginFrame(unsigned long long frame) {
   _down = _up = false;
+  _focusLost = false;
   _keysDown.clear();
   _keysUp.clear();
   while (_scriptNext < _script.entries.size() && _script.entries[_scriptNext].frame <= frame) {
@@ -49,6 +50,15 @@ void Input::Apply(const InputEvent& e) {
     case InputEvent::Type::KeyUp:
       if (_keysHeld.erase(e.key)) _keysUp.insert(e.key);
       break;
+    case InputEvent::Type::FocusLost:
+      if (_held) _up = true;
+      _held = false;
+      for (int key : _keysHeld) _keysUp.insert(key);
+      _keysHeld.clear();
+      _focused = false;
+      _focusLost = true;
+      break;
+    case InputEvent::Type::FocusGained: _focused = true; break;
   }
 }
 

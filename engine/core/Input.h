@@ -13,8 +13,16 @@
 
 namespace engine {
 
+// Key codes the game reads (the window's key codes are SDL's; these match them).
+namespace Key {
+constexpr int Escape = 27;
+constexpr int AndroidBack = 0x4000010E;  // the Android back key (AC Back)
+}  // namespace Key
+
 struct InputEvent {
-  enum class Type { Press, Move, Release, KeyDown, KeyUp };
+  // FocusLost: the window lost focus, was hidden or minimised (or the app went to the
+  // background); FocusGained: it is back in front.
+  enum class Type { Press, Move, Release, KeyDown, KeyUp, FocusLost, FocusGained };
   Type type = Type::Move;
   glm::vec2 position{0.0f};  // pointer events
   int key = 0;               // key events (SDL key codes in the window)
@@ -42,6 +50,7 @@ class Input {
   void QueuePress(glm::vec2 p) { Queue({InputEvent::Type::Press, p, 0}); }
   void QueueMove(glm::vec2 p) { Queue({InputEvent::Type::Move, p, 0}); }
   void QueueRelease(glm::vec2 p) { Queue({InputEvent::Type::Release, p, 0}); }
+  void QueueFocus(bool focused) { Queue({focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost, {}, 0}); }
   void SetScript(InputScript script);
 
   // Frame step 1: queued (and scripted) events become this frame's state.
@@ -52,6 +61,11 @@ class Input {
   bool GetMouseButton(int button = 0) const { return button == 0 && _held; }
   bool GetMouseButtonUp(int button = 0) const { return button == 0 && _up; }
   glm::vec2 MousePosition() const { return _position; }
+
+  // Whether the window is in front and focused. Losing focus releases the pointer (a release
+  // this frame, reported by FocusLostThisFrame so nothing treats it as a tap) and every held key.
+  bool HasFocus() const { return _focused; }
+  bool FocusLostThisFrame() const { return _focusLost; }
 
   bool GetKeyDown(int key) const { return _keysDown.count(key) > 0; }
   bool GetKey(int key) const { return _keysHeld.count(key) > 0; }
@@ -67,6 +81,7 @@ class Input {
   InputScript _script;
   size_t _scriptNext = 0;
   bool _down = false, _held = false, _up = false;
+  bool _focused = true, _focusLost = false;
   glm::vec2 _position{0.0f};
   std::unordered_set<int> _keysDown, _keysHeld, _keysUp;
 };

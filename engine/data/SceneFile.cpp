@@ -287,6 +287,15 @@ class FileBuilder : public LoadContext {
       std::string path = key.substr(0, colon), kindName = key.substr(colon + 1);
       SceneObject* target = FollowPath(&root, path);
       if (!target) throw DataError(kptr, "the template has no object \"" + Shown(path) + "\"");
+      if (kindName == "Transform") {
+        // A template's child placed by the instance: position, rotation and scale only.
+        if (!value.is_object()) throw DataError(kptr, "expected an object of transform keys");
+        for (auto& [tkey, tvalue] : value.items())
+          if (tkey != "position" && tkey != "rotation" && tkey != "scale")
+            throw DataError(kptr + "/" + EscapePointer(tkey), "a Transform takes position, rotation and scale only");
+        ApplyObjectKeys(*target, value, kptr);
+        continue;
+      }
       const KindInfo* kind = ComponentRegistry::Instance().Find(kindName);
       if (!kind) throw DataError(kptr, "unknown component kind \"" + Shown(kindName) + "\"");
       Component* comp = nullptr;

@@ -14,7 +14,8 @@
 // "active", "tag", "layer", "position", "rotation" (Euler degrees), "scale", "components" (each
 // with "kind", optional "enabled", and its authored fields) and "children". "template": "X" builds
 // the object from templates/X.json, then applies the instance's own keys over it: transform,
-// name, active flag, "set" ("child/path:Kind" -> fields of that component), extra "components"
+// name, active flag, "set" ("child/path:Kind" -> fields of that component; "child/path:Transform"
+// -> its position, rotation and scale), extra "components"
 // and "children". A file is built whole or not at all: the first error names the file, the JSON
 // pointer and the reason, and nothing of the file runs.
 

@@ -306,7 +306,9 @@ void Rigidbody::ApplyImpulseAtPoint(const glm::vec3& impulse, const glm::vec3& w
   const btVector3 j = ToBt(impulse);
   _body->applyCentralImpulse(j);
   _body->applyTorqueImpulse((ToBt(worldPoint) - _body->getCenterOfMassPosition()).cross(j));
-  _body->activate(true);
+  // Wakes a sleeping body, but leaves an awake one's count towards sleep running: a body held
+  // still by a steady push may still come to rest.
+  if (!_body->isActive()) _body->activate(true);
 }
 
 void Rigidbody::ApplyPositionCorrection(const glm::vec3& delta) {
@@ -316,7 +318,7 @@ void Rigidbody::ApplyPositionCorrection(const glm::vec3& delta) {
   t.setOrigin(t.getOrigin() + ToBt(delta) * _body->getLinearFactor());
   _body->setWorldTransform(t);
   _body->setInterpolationWorldTransform(t);
-  _body->activate(true);
+  if (!_body->isActive()) _body->activate(true);
 }
 
 // ---- the world's side

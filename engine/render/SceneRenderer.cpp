@@ -587,16 +587,42 @@ struct SceneRenderer::Impl {
     }
     if (dt > 0.0f) fpsSmoothed = fpsSmoothed <= 0.0f ? 1.0f / dt : fpsSmoothed * 0.9f + 0.1f * (1.0f / dt);
     if (showFrameRate) {
+      // The readout sits in the bottom left corner, where the game's screens keep nothing, in a
+      // size that follows the screen (about 2.5% of its height), white on a dark plate.
       ImDrawList* fg = ImGui::GetForegroundDrawList();
       char text[64];
       snprintf(text, sizeof text, "%.1f FPS  %.1f ms", fpsSmoothed, fpsSmoothed > 0 ? 1000.0f / fpsSmoothed : 0.0f);
-      ImFont* font = FontFor(28.0f, true);
-      ImVec2 size = font->CalcTextSizeA(28.0f, 1e9f, 0.0f, text);
-      fg->AddRectFilled(ImVec2(8, 8), ImVec2(20 + size.x, 16 + size.y), IM_COL32(0, 0, 0, 160), 6.0f);
-      fg->AddText(font, 28.0f, ImVec2(14, 12), IM_COL32(120, 255, 120, 255), text);
+      const float px = std::max(18.0f, 0.025f * static_cast<float>(screen.y));
+      ImFont* font = FontFor(px, true);
+      ImVec2 size = font->CalcTextSizeA(px, 1e9f, 0.0f, text);
+      const float pad = 0.4f * px, margin = 0.5f * px;
+      const ImVec2 min(margin, static_cast<float>(screen.y) - margin - size.y - 2 * pad);
+      fg->AddRectFilled(min, ImVec2(min.x + size.x + 2 * pad, min.y + size.y + 2 * pad), IM_COL32(0, 0, 0, 200), 0.3f * px);
+      fg->AddText(font, px, ImVec2(min.x + pad, min.y + pad), IM_COL32(255, 255, 255, 255), text);
     }
+    SaveProblemBanner(screen);
     ImGui::Render();
     RenderDrawData(ImGui::GetDrawData(), screen);
+  }
+
+  // While the settings can't reach the disk the player is told so, over everything else.
+  static void SaveProblemBanner(glm::ivec2 screen) {
+    Engine* engine = Engine::Current();
+    if (!engine || engine->GetSettings().SaveProblem().empty()) return;
+    std::string text = std::string(Settings::kProblemPrefix) + engine->GetSettings().SaveProblem();
+    float pixels = std::clamp(static_cast<float>(screen.y) * 0.024f, 16.0f, 34.0f);
+    ImFont* font = FontFor(pixels, true);
+    float margin = pixels * 0.6f;
+    float wrap = std::max(1.0f, static_cast<float>(screen.x) - 4.0f * margin);
+    ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, wrap, text.c_str());
+    // At the foot of the screen, clear of the level title and the in-play buttons above it.
+    float height = size.y + 1.2f * margin;
+    ImVec2 from(margin, static_cast<float>(screen.y) - margin - height);
+    ImVec2 to(from.x + size.x + 2.0f * margin, from.y + height);
+    ImDrawList* fg = ImGui::GetForegroundDrawList();
+    fg->AddRectFilled(from, to, IM_COL32(150, 20, 20, 225), margin * 0.6f);
+    fg->AddText(font, pixels, ImVec2(from.x + margin, from.y + 0.6f * margin), IM_COL32(255, 255, 255, 255),
+                text.c_str(), nullptr, wrap);
   }
 };
 

@@ -12,6 +12,9 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Screenshot.h"
 
+static_assert(engine::Key::Escape == SDLK_ESCAPE && engine::Key::AndroidBack == SDLK_AC_BACK,
+              "the game's key codes are SDL's");
+
 namespace engine::render {
 
 Window::Window() = default;
@@ -37,13 +40,23 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
   glm::ivec2 size = glm::max(config.size, glm::ivec2(16));
+  // Smooth edges: ask for a 4x multisampled frame buffer, and do without where there is none.
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
   SDL_Window* w = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+  SDL_GLContext ctx = w ? SDL_GL_CreateContext(w) : nullptr;
+  if (!w || !ctx) {
+    if (w) SDL_DestroyWindow(w);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    w = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+    ctx = w ? SDL_GL_CreateContext(w) : nullptr;
+  }
   if (!w) {
     error = std::string("cannot open the game window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
-  SDL_GLContext ctx = SDL_GL_CreateContext(w);
   if (!ctx) {
     error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
     SDL_DestroyWindow(w);
@@ -61,6 +74,13 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
   _engine = &engine;
   _window = w;
   _context = ctx;
+  _visible = !config.hidden;
+  _focused = true;
+  int sampleBuffers = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &sampleBuffers);
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &_samples);
+  if (!sampleBuffers) _samples = 0;
+  if (_samples > 0) glEnable(GL_MULTISAMPLE);
   GlContext::BeginContext();
   UpdateScreenSize();
   _renderer = std::make_unique<SceneRenderer>();
@@ -68,7 +88,8 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
   _lastCounter = SDL_GetPerformanceCounter();
   _frameStart = _lastCounter;
   Log::Info("window " + std::to_string(DrawableSize().x) + "x" + std::to_string(DrawableSize().y) + " (" + VideoDriver() +
-            ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")");
+            ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+            (_samples > 0 ? std::to_string(_samples) + "x multisampling" : std::string("no multisampling")) + ")");
   return true;
 }
 
@@ -107,15 +128,41 @@ glm::vec2 Window::ToScreen(float windowX, float windowY) const {
   return {windowX * scale.x, (static_cast<float>(wh) - windowY) * scale.y};
 }
 
+void Window::SetFront(bool visible, bool focused) {
+  const bool wasFront = _visible && _focused;
+  _visible = visible;
+  _focused = focused;
+  const bool front = _visible && _focused;
+  if (front == wasFront) return;
+  // The finger is let go with the window, so the next touch starts a new press.
+  _fingerDown = false;
+  _engine->GetInput().QueueFocus(front);
+}
+
 void Window::HandleEvent(const void* sdlEvent) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
   Input& input = _engine->GetInput();
   switch (e.type) {
     case SDL_QUIT: _engine->RequestQuit(); break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateScreenSize();
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) _engine->RequestQuit();
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: UpdateScreenSize(); break;
+        case SDL_WINDOWEVENT_CLOSE: _engine->RequestQuit(); break;
+        // A window that loses focus, is hidden or minimised lets go of everything; it is back
+        // once it is shown and focused again.
+        case SDL_WINDOWEVENT_FOCUS_LOST: SetFront(_visible, false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: SetFront(_visible, true); break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED: SetFront(false, _focused); break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: SetFront(true, _focused); break;
+        default: break;
+      }
       break;
+    case SDL_APP_WILLENTERBACKGROUND: SetFront(false, _focused); break;
+    case SDL_APP_DIDENTERFOREGROUND: SetFront(true, _focused); break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         input.QueuePress(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));

@@ -2,9 +2,11 @@
 // The game window: an SDL2 window with an OpenGL 3.3 core context and a scene renderer
 // installed on the engine. It feeds the engine's input (mouse and the first finger of a touch
 // screen as the primary pointer, y flipped so the origin is the bottom left; keys as SDL key
-// codes; closing the window asks the engine to quit), presents frames and holds the frame rate
-// to the game's target. F1 toggles the frame-rate readout, F12 saves a screenshot into the
-// user data folder.
+// codes; closing the window asks the engine to quit; losing focus, hiding or minimising the window
+// reaches the input as a focus loss, which lets go of the pointer, and coming back as a focus
+// gain — a window opened hidden, for pictures, ignores both), presents frames and holds the frame rate
+// to the game's target. F1 toggles the frame-rate readout (bottom left), F12 saves a screenshot
+// into the user data folder. The frame buffer is 4x multisampled where the context offers it.
 //
 // With SDL_VIDEODRIVER=offscreen the window has no display but a working GL context, so
 // frames and screenshots are drawn exactly as on screen.
@@ -63,11 +65,14 @@ class Window {
   std::string VideoDriver() const;
 
   bool showFrameRate = false;
+  // Samples per pixel of the frame buffer (0: no multisampling).
+  int Samples() const { return _samples; }
 
  private:
   void HandleEvent(const void* sdlEvent);
   glm::vec2 ToScreen(float windowX, float windowY) const;
   void UpdateScreenSize();
+  void SetFront(bool visible, bool focused);
 
   Engine* _engine = nullptr;
   void* _window = nullptr;   // SDL_Window*
@@ -79,6 +84,8 @@ class Window {
   uint64_t _lastCounter = 0;
   uint64_t _frameStart = 0;
   int _swapInterval = -2;
+  int _samples = 0;
+  bool _visible = true, _focused = true;
 };
 
 }  // namespace engine::render

@@ -127,6 +127,12 @@ void Rope::ChangeLength(float newLength) {
   _solver.ChangeLength(_restLength / scale);
 }
 
+void Rope::LetOutStrain() {
+  EnsureBuilt();
+  _solver.LetOutStrain();
+  _restLength = std::max(_solver.RestLength() * SpaceScale(), _solver.ShortestLength() * SpaceScale());
+}
+
 void Rope::RefreshElements() { Solver().RefreshElements(); }
 const std::vector<RopeElement>& Rope::Elements() { return Solver().Elements(); }
 const std::vector<glm::vec4>& Rope::ParticlePositions() { return Solver().ParticlePositions(); }

@@ -59,6 +59,9 @@ class Rope : public Component {
   // too) become the shortest length.
   void ChangeLength(float newLength);
   float ShortestLength();
+  // The rest length becomes the current length, the rope laid along its path as it is (see
+  // RopeSolver::LetOutStrain); nothing moves.
+  void LetOutStrain();
   // Rebuilds the element list; call before reading particle positions.
   void RefreshElements();
   const std::vector<RopeElement>& Elements();

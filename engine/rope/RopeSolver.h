@@ -167,6 +167,11 @@ class RopeSolver {
   // length and gives it up evenly over the next `seconds` of steps (at least one substep). For a rope
   // whose held end lets go, so that it does not snap back in one substep.
   void RelaxStrain(float seconds);
+  // Lets all stored strain out at once without moving anything: the rest length becomes the
+  // current length and the particles are laid evenly along the path the rope has now (positions
+  // and velocities), so the added rope is spread along it instead of bunching at the cursor. For a
+  // stretched rope whose held end lets go: the end then falls and swings from where it was.
+  void LetOutStrain();
   bool Relaxing() const { return _relaxLeft > 0.0f; }
   // The coupled body's feedback from the last step; zero for a particle that has none.
   BodyFeedback Feedback(int particle) const;

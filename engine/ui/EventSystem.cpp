@@ -97,7 +97,8 @@ void EventSystem::ProcessPointer() {
     gPressed = nullptr;
     if (pressed) {
       pressed->SetPressed(false);
-      if (pressed == under && pressed->IsActiveAndEnabled() && pressed->IsInteractable()) pressed->Click();
+      // A release that comes from the window losing focus lets go without clicking.
+      if (!input.FocusLostThisFrame() && pressed == under && pressed->IsActiveAndEnabled() && pressed->IsInteractable()) pressed->Click();
     }
   }
 }

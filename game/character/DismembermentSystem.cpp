@@ -9,6 +9,7 @@
 #include "game/character/MemberSkin.h"
 #include "game/character/MemberTransform.h"
 #include "game/framework/InjectionTable.h"
+#include "game/gameplay/RopeHandler.h"
 #include "game/gameplay/RopeHead.h"
 #include "game/util/ComponentExtensionMethods.h"
 
@@ -62,6 +63,8 @@ engine::Task DismembermentSystem::DismemberCor(BodyPart type) {
     auto* joint = util::ComponentExtensionMethods::AddComponent<engine::physics::CharacterJoint>(head);
     joint->SetConnectedBody(a->Rigidbody());
     if (head.Rigidbody) head.Rigidbody->SetIsKinematic(false);
+    // The rope stretched by the pull lets its strain out rather than snapping the limb to it.
+    if (head.RopeHandler) head.RopeHandler->LetOutStrain();
   }
   co_await engine::NextFrame();
 

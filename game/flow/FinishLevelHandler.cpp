@@ -1,6 +1,8 @@
 #include "game/flow/FinishLevelHandler.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 #include "engine/core/SceneObject.h"
 #include "game/flow/FinishView.h"
 #include "game/flow/SceneProgression.h"
@@ -49,8 +51,14 @@ void FinishLevelHandler::OnFinishLevel(const framework::FinishSignal& signal) {
 }
 
 void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
-  if (_money) _money->Add(signal.AmountOfPoints);
-  else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no MoneySystem, the reward is not paid");
+  {
+    // The reward and the level's count go to the store in one commit: a game closed on the
+    // success screen resumes at the next level with this reward paid once.
+    engine::Settings::Batch batch(engine::Engine::Get().GetSettings());
+    if (_money) _money->Add(signal.AmountOfPoints);
+    else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no MoneySystem, the reward is not paid");
+    if (SceneProgression) SceneProgression->CountWin();
+  }
   if (_success) _success->Show(signal.ShowPoints, signal.AmountOfPoints);
 }
 

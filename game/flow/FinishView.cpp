@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/SceneProgression.h"
+#include "game/framework/GamePause.h"
 #include "game/framework/InjectionTable.h"
 #include "game/util/StringUtils.h"
 
@@ -53,9 +54,11 @@ bool FinishView::IsShown() const { return _view && _view->ActiveSelf(); }
 
 void FinishView::Show(bool showEarn, int amountEarn) {
   if (_view) _view->SetActive(true);
+  // The level behind a finish screen stands still.
+  if (framework::GamePause* pause = framework::GamePause::Of(*this)) pause->Set(framework::GamePause::FinishScreen, true);
   if (_earn) _earn->SetActive(showEarn);
   if (_earnText) _earnText->SetText(util::StringUtils::ToKMB(static_cast<std::int32_t>(amountEarn)));
-  if (_levelText && SceneProgression) _levelText->SetText("Level " + std::to_string(SceneProgression->TotalFinishedScenes()));
+  if (_levelText && SceneProgression) _levelText->SetText("Level " + std::to_string(SceneProgression->LevelPlayed()));
 }
 
 void FinishView::OnCollect() {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 #include "game/framework/InjectionTable.h"
 #include "game/services/AnalyticsHandler.h"
 
@@ -40,14 +41,30 @@ void SceneProgression::SetCurrentScene(int value) { E().GetSettings().SetInt(Cur
 int SceneProgression::TotalFinishedScenes() const { return E().GetSettings().GetInt(TotalFinishedScenesKey, 1); }
 void SceneProgression::SetTotalFinishedScenes(int value) { E().GetSettings().SetInt(TotalFinishedScenesKey, value); }
 
-void SceneProgression::ReloadScene() {
+namespace {
+
+// The level reached, clamped into 1..N-1. The clamp is stored, but the load never waits on the
+// store: on a disk that refuses writes the clamped value is still the one loaded.
+int ClampedLevel(SceneProgression& progression, int level) {
   int n = SceneCount();
-  if (CurrentScene() >= n) SetCurrentScene(n - 1);
+  int clamped = level;
+  if (clamped >= n) clamped = n - 1;
   // A level reached of 0 or below only comes from a damaged store; replaying it would load the
   // boot scene (or nothing), so it is clamped to the first level like at boot.
-  if (CurrentScene() <= 0) SetCurrentScene(1);
-  if (auto* analytics = Analytics()) analytics->Restart(TotalFinishedScenes());
-  E().Scenes().LoadScene(CurrentScene());
+  if (clamped <= 0) clamped = 1;
+  if (clamped != level) progression.SetCurrentScene(clamped);
+  return clamped;
+}
+
+int Following(int finished) { return finished == std::numeric_limits<int>::max() ? finished : finished + 1; }
+
+}  // namespace
+
+void SceneProgression::ReloadScene() {
+  // After a win that is already counted, a replay plays the level just won again.
+  int level = ClampedLevel(*this, _countedWin ? _levelBeforeWin : CurrentScene());
+  if (auto* analytics = Analytics()) analytics->Restart(LevelPlayed());
+  E().Scenes().LoadScene(level);
 }
 
 int SceneProgression::LevelReached() const { return std::clamp(CurrentScene(), 1, std::max(1, SceneCount() - 1)); }
@@ -58,26 +75,43 @@ bool SceneProgression::ReplayLevel(int buildIndex) {
                          std::to_string(LevelReached()) + "); nothing loaded");
     return false;
   }
-  int n = SceneCount();
-  if (CurrentScene() >= n) SetCurrentScene(n - 1);
-  if (CurrentScene() <= 0) SetCurrentScene(1);
-  if (auto* analytics = Analytics()) analytics->Restart(TotalFinishedScenes());
+  ClampedLevel(*this, CurrentScene());
+  if (auto* analytics = Analytics()) analytics->Restart(LevelPlayed());
   E().Scenes().LoadScene(buildIndex);
   return true;
 }
 
-void SceneProgression::LoadNextScene(bool isFinalRandom) {
-  if (auto* analytics = Analytics()) analytics->LevelFinish(TotalFinishedScenes());
+void SceneProgression::CountLevel() {
+  engine::Settings::Batch batch(E().GetSettings());
   // The counter has no end; at the largest int it stays there rather than wrap.
-  int finished = TotalFinishedScenes();
-  SetTotalFinishedScenes(finished == std::numeric_limits<int>::max() ? finished : finished + 1);
+  SetTotalFinishedScenes(Following(TotalFinishedScenes()));
   int next = ActiveBuildIndex() + 1;
   if (CurrentScene() < next) SetCurrentScene(next);
+}
 
+void SceneProgression::CountWin() {
+  if (_countedWin) return;
+  _countedWin = TotalFinishedScenes();
+  _levelBeforeWin = CurrentScene();
+  CountLevel();
+}
+
+int SceneProgression::LevelPlayed() const { return _countedWin ? *_countedWin : TotalFinishedScenes(); }
+
+void SceneProgression::LoadNextScene(bool isFinalRandom) {
+  if (auto* analytics = Analytics()) analytics->LevelFinish(LevelPlayed());
+  int level;
+  if (_countedWin) {
+    level = CurrentScene();
+  } else {
+    int next = ActiveBuildIndex() + 1;
+    level = std::max(CurrentScene(), next);
+    CountLevel();
+  }
   int n = SceneCount();
   int target;
-  if (CurrentScene() < n) {
-    target = CurrentScene();
+  if (level < n) {
+    target = level;
   } else if (isFinalRandom) {
     target = E().GetRandom().Range(1, n);
   } else {
@@ -86,11 +120,7 @@ void SceneProgression::LoadNextScene(bool isFinalRandom) {
   E().Scenes().LoadScene(target);
 }
 
-void SceneProgression::LoadNextSceneFromFirstScene() {
-  if (CurrentScene() >= SceneCount()) SetCurrentScene(SceneCount() - 1);
-  if (CurrentScene() <= 0) SetCurrentScene(1);
-  E().Scenes().LoadScene(CurrentScene());
-}
+void SceneProgression::LoadNextSceneFromFirstScene() { E().Scenes().LoadScene(ClampedLevel(*this, CurrentScene())); }
 
 void SceneProgression::OnSyncAfterStart() {
   if (ActiveBuildIndex() < 1) return;

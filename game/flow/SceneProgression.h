@@ -11,6 +11,8 @@
 // level that "CurrentScene" names, clamped to N-1. Loads take effect at the end of the frame.
 // Reports level start (step 2 of every level scene), finish and restart to the analytics.
 
+#include <optional>
+
 #include "engine/core/Ref.h"
 #include "engine/data/Registry.h"
 #include "game/framework/InjectedMono.h"
@@ -45,6 +47,15 @@ class SceneProgression : public framework::InjectedMono {
   // The boot scene's hand-over: loads the level reached, clamped into 1..N-1.
   void LoadNextSceneFromFirstScene();
 
+  // A won level is counted when its reward is paid, in the same commit (the finish flow opens
+  // a Batch around both), so quitting on the success screen neither loses the win nor lets
+  // the level pay again: the next start resumes at the following level. LoadNextScene then
+  // reports the finish without counting again. Once per scene.
+  void CountWin();
+  // The ordinal of the level being played: TotalFinishedScenes, or its value before the win
+  // was counted. The finish screen's title, and every report of this scene, carry it.
+  int LevelPlayed() const;
+
   void OnSyncAfterStart() override;
 
   const char* KindName() const override { return "SceneProgression"; }
@@ -53,9 +64,13 @@ class SceneProgression : public framework::InjectedMono {
  private:
   // The injected fan-out; a scene without one loses its reports with one error, not the load.
   services::AnalyticsHandler* Analytics();
+  // Counts the level as left: TotalFinishedScenes + 1, CurrentScene at least the next index.
+  void CountLevel();
 
   engine::Ref<services::AnalyticsHandler> _analytics;
   bool _reportedMissingAnalytics = false;
+  std::optional<int> _countedWin;  // LevelPlayed once the win is counted
+  int _levelBeforeWin = 1;
 };
 
 }  // namespace game::flow

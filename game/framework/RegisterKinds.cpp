@@ -1,6 +1,7 @@
 #include "game/framework/RegisterKinds.h"
 
 #include "engine/data/Registry.h"
+#include "game/framework/GamePause.h"
 #include "game/framework/InjectedMono.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/MonoDI.h"
@@ -23,6 +24,7 @@ void RegisterKinds() {
   registry.Add<SingleMono, InjectedMono>("SingleMono");
   registry.Add<MonoDI>("MonoDI");
   registry.Add<WaitSystem>("WaitSystem");
+  registry.Add<GamePause>("GamePause");
   registry.Add<State>("State");
   registry.Add<StateMachine>("StateMachine");
   registry.Add<TimeServiceMono>("TimeServiceMono");

@@ -104,8 +104,13 @@ engine::Task RopeHandler::ShortRopeCor() {
   }
 }
 
+void RopeHandler::LetOutStrain() {
+  if (_rope && _rope->CurrentLength() > _rope->RestLength()) _rope->LetOutStrain();
+}
+
 engine::Task RopeHandler::ResetRopeCor() {
   engine::Ref<RopeHandler> self(this);
+  LetOutStrain();
   SetKinematic(_head.Get(), false);
   for (;;) {
     if (!_rope || !_cursor) co_return;

@@ -47,6 +47,10 @@ class RopeHandler : public framework::InjectedMono {
   void Pull();
   // One step of a rope that another winch's pull may be straining.
   void RecalculateRope();
+  // A held end of the rope lets go (a head falls back, a tear frees a limb): the strain stored in
+  // the stretched rope goes out as rope paid out along it, so the end falls and swings from where
+  // it was instead of snapping back to the rest length.
+  void LetOutStrain();
 
   engine::rope::Rope* GetRope() const { return _rope.Get(); }
   engine::rope::RopeCursor* GetCursor() const { return _cursor.Get(); }

@@ -5,10 +5,12 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "game/framework/GamePause.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/gameplay/KatushkaHandler.h"
 #include "game/gameplay/RopeHead.h"
+#include "game/util/UiHelper.h"
 
 namespace game::gameplay {
 
@@ -47,6 +49,8 @@ void SystemInput::OnSyncStart() {
 void SystemInput::OnStart(const framework::OnStartLevel&) {
   // One reader at a time: a repeated start would otherwise hand every press over twice.
   _frameTask.Stop();
+  // The press of the tap that started the level belongs to the start overlay.
+  _ignorePress = engine::Input::Get().GetMouseButton(0) || engine::Input::Get().GetMouseButtonDown(0);
   _frameTask = StartTask(ReadInput());
 }
 
@@ -59,10 +63,39 @@ engine::Task SystemInput::ReadInput() {
   }
 }
 
+void SystemInput::LetGo() {
+  if (_isPull) {
+    if (_activeKatushka) _activeKatushka->EndPull();
+    _activeKatushka = nullptr;
+    _isPull = false;
+  }
+  if (_isMoveActive) {
+    if (_activeRopeHead) _activeRopeHead->EndMove();
+    _activeRopeHead = nullptr;
+    _isMoveActive = false;
+  }
+}
+
 void SystemInput::Step() {
   const engine::Input& input = engine::Input::Get();
-  const bool down = input.GetMouseButtonDown(0);
+  bool down = input.GetMouseButtonDown(0);
   const bool up = input.GetMouseButtonUp(0);
+
+  const framework::GamePause* pause = framework::GamePause::Of(*this);
+  if (pause && pause->IsPaused()) {
+    LetGo();
+    // Whatever is pressed during the pause is not the ropes', until it is released.
+    _ignorePress = input.GetMouseButton(0) || down;
+    if (up) _ignorePress = false;
+    return;
+  }
+  if (down && util::UiHelper::IsOnUi()) _ignorePress = true;
+  if (_ignorePress) {
+    // A press that began on the interface (or before the level or the pause): its drag, hold
+    // and release are not the ropes'. A press and release inside one frame end it at once.
+    if (up || !input.GetMouseButton(0)) _ignorePress = false;
+    return;
+  }
 
   if (down) {
     KatushkaHandler* katushka = PickKatushka();

@@ -4,6 +4,12 @@
 // releases into calls on one winch or one rope head. A press picks with a sphere cast from the
 // main camera through the pointer: a winch in state Attached (radius 0.2, layer "Katushka") wins
 // over a rope head (radius 1.0, layer "RopeHead").
+//
+// The interface comes first: a press that starts on a visible button, panel or screen (the
+// interface hit test) is the interface's, and neither it nor the drag or hold that follows
+// reaches the ropes; the tap that started the level is the start overlay's. While the level is
+// paused (GamePause) the reader lets go of the head or winch it holds, as on a release, and
+// reads nothing; a press still held when the pause ends stays ignored until it is released.
 
 #include "engine/core/Ref.h"
 #include "engine/core/Task.h"
@@ -27,6 +33,7 @@ class SystemInput : public framework::InjectedMono {
   bool IsReading() const { return _frameTask.IsRunning(); }
   bool IsMoveActive() const { return _isMoveActive; }
   bool IsPull() const { return _isPull; }
+  bool IsIgnoringPress() const { return _ignorePress; }
   RopeHead* ActiveRopeHead() const { return _activeRopeHead.Get(); }
   KatushkaHandler* ActiveKatushka() const { return _activeKatushka.Get(); }
 
@@ -42,12 +49,14 @@ class SystemInput : public framework::InjectedMono {
   void OnFinish(const framework::FinishSignal& signal);
   engine::Task ReadInput();
   void Step();
+  void LetGo();
 
   engine::TaskHandle _frameTask;
   bool _isMoveActive = false;
   bool _isPull = false;
   engine::Ref<RopeHead> _activeRopeHead;
   engine::Ref<KatushkaHandler> _activeKatushka;
+  bool _ignorePress = false;  // the press now held is not the ropes'
 };
 
 }  // namespace game::gameplay

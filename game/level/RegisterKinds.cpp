@@ -11,6 +11,8 @@
 #include "game/level/CursorHandler.h"
 #include "game/level/GameSounds.h"
 #include "game/level/GameUi.h"
+#include "game/level/KeepClear.h"
+#include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
 #include "game/level/PlayWinParticles.h"
 #include "game/level/TutorialPoints.h"
@@ -34,6 +36,8 @@ void RegisterKinds() {
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");
   registry.Add<Cursor>("Cursor");
   registry.Add<CursorHandler>("CursorHandler");
+  registry.Add<KeepClear>("KeepClear");
+  registry.Add<LevelFraming>("LevelFraming");
 }
 
 }  // namespace game::level

@@ -44,7 +44,11 @@ void TutorialUi::OnSyncStart() {
 
 void TutorialUi::OnStart(const framework::OnStartLevel&) {
   _frameTask = StartTask(ShowTutorialCor());
-  StartTask(WaitForClick([this] { StopDrag(); }));
+  // The press of the tap that started the level, when it fell into this same frame, is the
+  // start overlay's: the drag hint stays for the player's first press in the level.
+  const engine::Input& input = engine::Engine::Get().GetInput();
+  const bool startTapPress = input.GetMouseButtonDown() && input.GetMouseButtonUp();
+  StartTask(WaitForClick([this] { StopDrag(); }, startTapPress));
 }
 
 void TutorialUi::OnAttach(const framework::OnAttachRope&) {
@@ -69,9 +73,9 @@ void TutorialUi::StopHold() {
   engine::Engine::Get().GetSettings().SetInt(TutorialKey, 1);
 }
 
-engine::Task TutorialUi::WaitForClick(std::function<void()> action) {
-  for (;;) {
-    if (engine::Engine::Get().GetInput().GetMouseButtonDown()) action();
+engine::Task TutorialUi::WaitForClick(std::function<void()> action, bool skipFirstFrame) {
+  for (bool first = true;; first = false) {
+    if (!(first && skipFirstFrame) && engine::Engine::Get().GetInput().GetMouseButtonDown()) action();
     co_await engine::NextFrame();
   }
 }

@@ -45,7 +45,8 @@ class TutorialUi : public framework::InjectedMono {
 
   engine::Task ShowTutorialCor();
   engine::Task ShowClickCor();
-  engine::Task WaitForClick(std::function<void()> action);
+  // Runs `action` on every press from this frame on; with skipFirstFrame, from the next one.
+  engine::Task WaitForClick(std::function<void()> action, bool skipFirstFrame = false);
 
   engine::Ref<TutorialPoints> _tutorialPoints;
   engine::Ref<Cursor> _cursor;

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/PlatformConfig.h"
+#include "game/framework/GamePause.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/services/PointerOverUi.h"
@@ -28,6 +29,7 @@ void SettingsHandler::Describe(engine::data::Kind<SettingsHandler>& k) {
   k.Field("_soundOff", &SettingsHandler::_soundOff);
   k.Field("_openButton", &SettingsHandler::_openButton);
   k.Field("_privacyButton", &SettingsHandler::_privacyButton);
+  k.Field("_closeButton", &SettingsHandler::_closeButton);
   framework::Injection{k};
 }
 
@@ -53,6 +55,7 @@ void SettingsHandler::WireButtons() {
   };
   hook(_openButton.Get(), &SettingsHandler::OpenView);
   hook(_privacyButton.Get(), &SettingsHandler::OpenPrivacyPolicy);
+  hook(_closeButton.Get(), &SettingsHandler::CloseView);
   if (engine::SceneObject* on = _hapticOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableHaptic);
   if (engine::SceneObject* off = _hapticOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableHaptic);
   if (engine::SceneObject* on = _soundOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableSound);
@@ -73,13 +76,24 @@ void SettingsHandler::OnSyncStart() {
   SignalBus->Sub<&SettingsHandler::OnFinishLevel>(this);
 }
 
-void SettingsHandler::OnStart(const framework::OnStartLevel&) { SetActive(_root, true); }
+void SettingsHandler::OnStart(const framework::OnStartLevel&) {
+  SetActive(_root, true);
+  _inPlay = true;
+}
 
-void SettingsHandler::OnFinishLevel(const framework::FinishSignal&) { SetActive(_root, false); }
+void SettingsHandler::OnFinishLevel(const framework::FinishSignal&) {
+  SetActive(_root, false);
+  _inPlay = false;
+}
+
+void SettingsHandler::Pause(bool on) {
+  if (framework::GamePause* pause = framework::GamePause::Of(*this)) pause->Set(framework::GamePause::Settings, on);
+}
 
 void SettingsHandler::CloseView() {
   SetActive(_view, false);
   _isOpen = false;
+  Pause(false);
 }
 
 void SettingsHandler::OpenView() {
@@ -89,6 +103,7 @@ void SettingsHandler::OpenView() {
   }
   SetActive(_view, true);
   _isOpen = true;
+  Pause(true);
 }
 
 void SettingsHandler::UpdateView() {
@@ -123,6 +138,13 @@ void SettingsHandler::OnDisableSound() {
 // The address comes from the platform configuration; the authored one is the default.
 void SettingsHandler::OpenPrivacyPolicy() {
   engine::platform::Platform::Browser().OpenUrl(engine::platform::PlatformConfig::PrivacyPolicyUrl(_url));
+}
+
+void SettingsHandler::Update() {
+  const engine::Input& input = engine::Input::Get();
+  if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::AndroidBack)) return;
+  // The back key opens the panel only during play; an open panel it always closes.
+  if (_inPlay || _isOpen) OpenView();
 }
 
 void SettingsHandler::LateUpdate() {

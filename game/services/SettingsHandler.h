@@ -8,7 +8,10 @@
 //
 // Wiring in the scene: the `_hapticOn` control calls OnEnableHaptic, the `_hapticOff` control
 // OnDisableHaptic, the `_soundOn` control OnEnableSound, the `_soundOff` control OnDisableSound,
-// the settings button OpenView, the link OpenPrivacyPolicy.
+// the settings button OpenView, the link OpenPrivacyPolicy, the panel's close button CloseView.
+//
+// The open panel pauses the level (GamePause): its time stands still until the panel closes.
+// During play, Escape and the Android back key open and close the panel.
 
 #include <string>
 
@@ -49,6 +52,7 @@ class SettingsHandler : public framework::InjectedMono {
   static void Describe(engine::data::Kind<SettingsHandler>& k);
 
  protected:
+  void Update() override;
   void LateUpdate() override;
 
  private:
@@ -67,8 +71,11 @@ class SettingsHandler : public framework::InjectedMono {
   // and `_soundOff`.
   engine::Ref<engine::ui::Button> _openButton;
   engine::Ref<engine::ui::Button> _privacyButton;
+  engine::Ref<engine::ui::Button> _closeButton;
   void WireButtons();
+  void Pause(bool on);
   bool _isOpen = false;
+  bool _inPlay = false;  // from the level's start to its finish
 };
 
 }  // namespace game::services

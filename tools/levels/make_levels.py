@@ -10,6 +10,7 @@ their pictures, then `level_check`.
     python3 tools/levels/make_levels.py
 """
 import json
+import math
 import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -94,6 +95,31 @@ LEVELS = [
 ]
 
 
+GROUND = -1.7       # the top of the ground
+HEAD_DROP = 1.2     # how far below its winch a rope head rests
+ROPE_REST = 0.75    # from the anchor (0.45 below the winch) to the resting head
+CUFF_DEPTH = 0.45   # the cuff hangs this far below the head's centre
+CLEARANCE = 0.1     # between the cuff and the ground
+BESIDE = 0.72       # a head level with its winch's box rests this far to the side of it
+
+
+def winch_rig(name, p):
+    """A winch at p. A low winch rests its head higher, so the cuff stays above the ground, and
+    to the side (outwards, clear of the middle) where it would meet the box; the rope from the anchor to
+    the head keeps its rest length, which its strain is measured against."""
+    rig = {"template": "WinchRig", "name": "%s Winch" % name, "position": [p[0], p[1], 0]}
+    head_y = max(p[1] - HEAD_DROP, GROUND + CUFF_DEPTH + CLEARANCE)
+    dy = head_y - p[1]
+    if dy <= -HEAD_DROP:
+        return rig
+    dx = math.sqrt(max(0.0, ROPE_REST ** 2 - (dy + 0.45) ** 2))
+    if head_y + 0.25 > p[1] - 0.4 - 0.05:
+        dx = max(dx, BESIDE)
+    dx = dx if p[0] > 0 else -dx
+    rig["set"] = {"Head:Transform": {"position": [round(dx, 3), round(dy, 3), 0]}}
+    return rig
+
+
 def character_name(index, count):
     return "Hero" if count == 1 else "Hero %d" % (index + 1)
 
@@ -129,8 +155,7 @@ def scene(number, level):
         if i > 0:
             c["set"] = {":IKHandler": {"CharacterId": IDS[i]}}
         objects.append(c)
-    rigs = [{"template": "WinchRig", "name": "%s Winch" % w, "position": [p[0], p[1], 0]}
-            for w, p in level["winches"].items()]
+    rigs = [winch_rig(w, p) for w, p in level["winches"].items()]
     objects.append({"template": "WinchGroup", "children": rigs})
     if "tutorial" in level:
         winch, limb = level["tutorial"]
@@ -139,6 +164,8 @@ def scene(number, level):
             "ButtonPoint": {"$ref": "Winches/%s Winch" % winch},
             "StartPoint": {"$ref": "Winches/%s Winch/Head" % winch},
             "EndPointPoint": {"$ref": "%s/%s" % (character_name(0, count), LIMB[limb])}}]})
+    # Last, so that every winch, head and character exists when the framing takes their extent.
+    objects.append({"name": "Framing", "components": [{"kind": "LevelFraming"}]})
     return {"name": "Level %d: %s" % (number, level["title"]), "objects": objects}
 
 

@@ -120,3 +120,48 @@ TEST_F(WindowInput, KeysReachInputF12SavesAScreenshotAndClosingQuits) {
   Step();
   EXPECT_TRUE(engine->QuitRequested());
 }
+
+TEST_F(WindowInput, GoingAwayReleasesThePointerWithoutAClickAndComingBackIsReported) {
+  // A shown window (the offscreen driver has no display either way) follows focus and visibility.
+  window.Close();
+  WindowConfig wc;
+  wc.size = {200, 400};
+  std::string error;
+  if (!window.Open(*engine, wc, error)) GTEST_SKIP() << "no GL context here: " << error;
+  Step();
+  struct Case {
+    Uint8 away, back;
+  };
+  for (Case c : {Case{SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+                 Case{SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+                 Case{SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}}) {
+    SCOPED_TRACE(static_cast<int>(c.away));
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 20;
+    press.button.y = 20;
+    Push(press);
+    Step();
+    const Input& in = engine->GetInput();
+    ASSERT_TRUE(in.GetMouseButton());
+    SDL_Event away{};
+    away.type = SDL_WINDOWEVENT;
+    away.window.event = c.away;
+    Push(away);
+    Step();
+    EXPECT_FALSE(in.HasFocus());
+    EXPECT_TRUE(in.GetMouseButtonUp()) << "the held pointer is let go";
+    EXPECT_TRUE(in.FocusLostThisFrame()) << "so that no button takes it for a click";
+    EXPECT_FALSE(in.GetMouseButton());
+    Step();
+    EXPECT_FALSE(in.HasFocus()) << "still away";
+    SDL_Event back{};
+    back.type = SDL_WINDOWEVENT;
+    back.window.event = c.back;
+    Push(back);
+    Step();
+    EXPECT_TRUE(in.HasFocus());
+    EXPECT_FALSE(in.GetMouseButton()) << "coming back presses nothing";
+  }
+}

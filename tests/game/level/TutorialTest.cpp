@@ -220,3 +220,16 @@ TEST_F(TutorialTest, TheShowcaseHandFollowsThePointerAndHidesOnSpace) {
 }
 
 }  // namespace
+
+TEST_F(TutorialTest, TheDragHintOutlivesAStartTapThatFallsIntoOneFrame) {
+  Build(true);
+  // The tap that starts the level: its press and release in one frame, the start in that frame.
+  engine.GetInput().QueuePress({10, 10});
+  engine.GetInput().QueueRelease({10, 10});
+  Frames(1);
+  StartLevel();
+  Frames(2);
+  EXPECT_TRUE(hand->ActiveSelf()) << "the start tap is not the player's first press";
+  Press();
+  EXPECT_FALSE(hand->ActiveSelf()) << "the next press still ends the demonstration";
+}

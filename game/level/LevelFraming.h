@@ -1,0 +1,58 @@
+#pragma once
+// LevelFraming: fits the level into the part of the screen that its interface leaves free, at
+// any screen size and aspect. The free area is the screen less a margin, less the band at the
+// top down to the lowest KeepClear element there (and the band at the bottom up to the highest
+// one there, if any). At creation, placed after the level's contents, the component takes the
+// rest extent of every winch, rope head and character, then moves the main camera along its
+// own axes (same rotation, same field of view) so that all of them lie inside the free area,
+// centred in it; the camera comes no closer than where it was authored. The fit is repeated
+// when the screen size changes, as long as the camera is still where the last fit put it (the
+// win's close-up moves it itself).
+
+#include <glm/glm.hpp>
+
+#include <vector>
+
+#include "engine/data/Registry.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+class Scene;
+}
+namespace engine::render {
+class Camera;
+}
+
+namespace game::level {
+
+class LevelFraming : public engine::Component {
+ public:
+  float Margin = 0.04f;  // of the screen's smaller side, around the free area and the contents
+
+  // The free area of the screen, in pixels (origin bottom left), for the scene's KeepClear
+  // elements at the engine's current screen size.
+  static engine::ui::Rect FreeArea(engine::Scene& scene, float margin);
+  // World-space boxes of the level's contents at rest: winches, rope heads, characters.
+  static std::vector<std::pair<glm::vec3, glm::vec3>> ContentBoxes(engine::Scene& scene);
+  // Places the camera so every point lies in `area` (pixels); false when nothing fits.
+  static bool Fit(engine::render::Camera& camera, const std::vector<glm::vec3>& points, engine::ui::Rect area,
+                  glm::vec3 authoredPosition);
+
+  void Refit();
+
+  const char* KindName() const override { return "LevelFraming"; }
+  static void Describe(engine::data::Kind<LevelFraming>& k);
+
+ protected:
+  void Awake() override;
+  void Update() override;
+
+ private:
+  std::vector<glm::vec3> _points;
+  glm::vec3 _authored{0.0f};
+  glm::vec3 _fitted{0.0f};
+  glm::ivec2 _fittedSize{0};
+};
+
+}  // namespace game::level

@@ -1,0 +1,212 @@
+// level_lint: checks how every level of the build list sits on the screen, at rest, at each of
+// the portrait screens the game is made for (9:16, 9:19.5, 9:21, 3:4). For each level and size
+// it loads the level headless, lets its framing place the camera, projects every winch, rope
+// head, attach point and character into the screen, and fails the level when one of them lies
+// under a screen element kept clear (menu, retry, level title, money, target picture) or off the
+// screen; it also fails a rope head that is buried in the ground or sits inside another solid,
+// and two winch boxes that go into each other. Every problem is one line naming the level, the
+// size, the object and the screen element or solid. Exits non-zero when any level fails.
+//
+//   level_lint [--build-list assets/build.json] [--level K] [--size WxH]...
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/character/AttachPoint.h"
+#include "game/character/IKHandler.h"
+#include "game/gameplay/KatushkaHandler.h"
+#include "game/gameplay/RopeHead.h"
+#include "game/level/KeepClear.h"
+#include "tools/LevelSession.h"
+
+namespace fs = std::filesystem;
+using engine::physics::Bounds;
+
+namespace {
+
+constexpr float kCuffDepth = 0.45f;  // the cuff below a rope head's centre
+constexpr float kLimbRadius = 0.12f; // drawn around a bone or an attach point
+
+struct Thing {
+  std::string what;  // "winch \"A Winch\"", ...
+  Bounds box;        // world
+};
+
+Bounds Around(glm::vec3 c, glm::vec3 half) { return {c - half, c + half}; }
+
+engine::ui::Rect Project(const engine::render::Camera& camera, const Bounds& b, bool& behind) {
+  engine::ui::Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+  behind = false;
+  for (int i = 0; i < 8; ++i) {
+    glm::vec3 p((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
+    glm::vec3 s = camera.WorldToScreenPoint(p);
+    if (s.z <= camera.nearClipPlane) behind = true;
+    r.min = glm::min(r.min, glm::vec2(s));
+    r.max = glm::max(r.max, glm::vec2(s));
+  }
+  return r;
+}
+
+bool Overlap(const engine::ui::Rect& a, const engine::ui::Rect& b) {
+  return a.min.x < b.max.x && a.max.x > b.min.x && a.min.y < b.max.y && a.max.y > b.min.y;
+}
+
+bool BelongsTo(engine::SceneObject* o, engine::SceneObject* root) {
+  for (; o; o = o->Parent())
+    if (o == root) return true;
+  return false;
+}
+
+// The problems of the loaded level at the engine's screen size.
+std::vector<std::string> Lint(engine::Scene& scene) {
+  std::vector<std::string> problems;
+  engine::render::Camera* camera = engine::render::Camera::Main();
+  if (!camera) return {"no main camera"};
+  std::vector<Thing> things;
+  std::vector<std::pair<std::string, Bounds>> winchBoxes;
+  for (auto* winch : scene.FindAll<game::gameplay::KatushkaHandler>(true)) {
+    const std::string name = winch->GetSceneObject().Name();
+    if (auto* box = winch->GetComponent<engine::physics::BoxCollider>()) {
+      Bounds b = box->GetBounds();
+      winchBoxes.push_back({name, b});
+      b.max.y += 0.1f;  // the button on top
+      things.push_back({"winch \"" + name + "\"", b});
+    }
+  }
+  for (size_t i = 0; i < winchBoxes.size(); ++i)
+    for (size_t j = i + 1; j < winchBoxes.size(); ++j)
+      if (winchBoxes[i].second.Intersects(winchBoxes[j].second))
+        problems.push_back("winch \"" + winchBoxes[i].first + "\" and winch \"" + winchBoxes[j].first + "\" go into each other");
+  std::vector<engine::physics::Collider*> solids;
+  for (auto* c : scene.FindAll<engine::physics::Collider>(true))
+    if (!c->IsTrigger()) solids.push_back(c);
+  for (auto* head : scene.FindAll<game::gameplay::RopeHead>(true)) {
+    engine::SceneObject& o = head->GetSceneObject();
+    const std::string name = (o.Parent() ? o.Parent()->Name() + "/" : "") + o.Name();
+    const glm::vec3 c = o.GetTransform().Position();
+    float r = 0.25f;
+    if (auto* s = o.GetComponent<engine::physics::SphereCollider>()) r = s->GetBounds().Extents().x;
+    const Bounds ball = Around(c, glm::vec3(r));
+    const Bounds withCuff{c - glm::vec3(r, kCuffDepth, r), c + glm::vec3(r)};
+    things.push_back({"rope head \"" + name + "\"", withCuff});
+    for (auto* solid : solids) {
+      engine::SceneObject& so = solid->GetSceneObject();
+      if (BelongsTo(&so, &o)) continue;
+      const Bounds b = solid->GetBounds();
+      const bool ground = so.Name() == "Ground";
+      if (ground && (withCuff.min.y < b.max.y && withCuff.Intersects(b)))
+        problems.push_back("rope head \"" + name + "\" is buried in the ground (its cuff reaches y=" +
+                           std::to_string(withCuff.min.y) + ", the ground's top is y=" + std::to_string(b.max.y) + ")");
+      else if (!ground && ball.Intersects(b))
+        problems.push_back("rope head \"" + name + "\" sits inside \"" + so.Path() + "\"");
+    }
+  }
+  for (auto* character : scene.FindAll<game::character::IKHandler>(true)) {
+    const std::string name = character->GetSceneObject().Name();
+    Bounds body{glm::vec3(1e9f), glm::vec3(-1e9f)};
+    character->GetSceneObject().ForEachInHierarchy([&](engine::SceneObject& b) {
+      body.Encapsulate(b.GetTransform().Position() - glm::vec3(kLimbRadius));
+      body.Encapsulate(b.GetTransform().Position() + glm::vec3(kLimbRadius));
+    });
+    things.push_back({"character \"" + name + "\"", body});
+    for (auto* point : character->AttachPoints())
+      things.push_back({"attach point \"" + name + "/" + point->GetSceneObject().Parent()->Name() + "\"",
+                        Around(point->Position(), glm::vec3(kLimbRadius))});
+  }
+  for (auto* canvas : scene.FindAll<engine::ui::Canvas>(true))
+    if (canvas->IsRootCanvas()) canvas->UpdateLayout();
+  std::vector<std::pair<std::string, engine::ui::Rect>> elements;
+  for (auto* keep : scene.FindAll<game::level::KeepClear>(true))
+    if (auto* rect = keep->GetComponent<engine::ui::RectTransform>()) elements.push_back({keep->GetSceneObject().Path(), rect->WorldRect()});
+  const glm::vec2 screen(engine::Engine::Get().ScreenSize());
+  const engine::ui::Rect whole{glm::vec2(0.0f), screen};
+  for (const Thing& t : things) {
+    bool behind = false;
+    const engine::ui::Rect r = Project(*camera, t.box, behind);
+    if (behind || r.min.x < whole.min.x || r.min.y < whole.min.y || r.max.x > whole.max.x || r.max.y > whole.max.y)
+      problems.push_back(t.what + " leaves the screen");
+    for (const auto& [element, rect] : elements)
+      if (Overlap(r, rect)) problems.push_back(t.what + " lies under screen element \"" + element + "\"");
+  }
+  return problems;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"level_lint: every level's winches, heads and characters clear of the screen's elements"};
+  std::string buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
+  int only = -1;
+  std::vector<std::string> sizes;
+  cli.add_option("--build-list", buildList, "Build list");
+  cli.add_option("--level", only, "Check only this build index");
+  cli.add_option("--size", sizes, "Screen sizes WxH (default: 540x960 1080x1920 1080x2340 1080x2520 1536x2048)");
+  CLI11_PARSE(cli, argc, argv);
+  if (sizes.empty()) sizes = {"540x960", "1080x1920", "1080x2340", "1080x2520", "1536x2048"};
+
+  engine::Log::SetStderrEnabled(false);
+  std::string error;
+  engine::SceneManager list;
+  if (!list.LoadBuildList(buildList, error)) {
+    std::fprintf(stderr, "level_lint: %s\n", error.c_str());
+    return 2;
+  }
+  const int count = list.SceneCountInBuildSettings();
+  const fs::path work = fs::temp_directory_path() / ("ropepose-level-lint-" + std::to_string(getpid()));
+  int failed = 0;
+  for (int level = 1; level < count; ++level) {
+    if (only >= 0 && level != only) continue;
+    const std::string file = fs::path(list.BuildList()[level]).stem().string();
+    std::vector<std::string> lines;
+    for (const std::string& size : sizes) {
+      int w = 0, h = 0;
+      if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+        std::fprintf(stderr, "level_lint: --size %s: expected WxH\n", size.c_str());
+        return 2;
+      }
+      tools::SessionOptions options;
+      options.buildList = buildList;
+      options.level = level;
+      options.dataDir = (work / (file + "-" + size)).string();
+      options.width = w;
+      options.height = h;
+      tools::LevelSession session(options);
+      if (!session.Load(error)) {
+        lines.push_back(size + ": " + error);
+        continue;
+      }
+      session.Engine().Frame(1.0f / 60.0f);
+      engine::Scene* scene = session.Engine().Scenes().GetActiveScene();
+      if (!scene) {
+        lines.push_back(size + ": the level did not load");
+        continue;
+      }
+      for (const std::string& p : Lint(*scene)) lines.push_back(size + ": " + p);
+    }
+    if (lines.empty()) {
+      std::printf("level %d (%s): clear at %zu sizes\n", level, file.c_str(), sizes.size());
+    } else {
+      ++failed;
+      for (const std::string& l : lines) std::printf("level %d (%s) at %s\n", level, file.c_str(), l.c_str());
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  std::printf("%d of %d levels failed\n", failed, only >= 0 ? 1 : count - 1);
+  return failed ? 1 : 0;
+}
