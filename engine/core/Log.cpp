@@ -1,8 +1,13 @@
 #include "engine/core/Log.h"
 
 #include <cxxabi.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <execinfo.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +30,7 @@ LogState& State() {
   return state;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string Demangle(const char* frame) {
   // backtrace_symbols gives "binary(mangled+0x1f) [0xaddr]".
   std::string text = frame;
@@ -39,6 +45,7 @@ std::string Demangle(const char* frame) {
   std::free(demangled);
   return result;
 }
+#endif
 
 }  // namespace
 
@@ -181,6 +188,15 @@ int LogCapture::Count(LogLevel level) const {
 }
 
 std::string StackTrace(int skip) {
+#ifdef __EMSCRIPTEN__
+  // The browser's own stack, with C++ names.
+  (void)skip;
+  int size = emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_DEMANGLE, nullptr, 0);
+  std::string trace(static_cast<size_t>(std::max(size, 0)), '\0');
+  if (size > 0) emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_DEMANGLE, trace.data(), size);
+  while (!trace.empty() && trace.back() == '\0') trace.pop_back();
+  return trace;
+#else
   void* frames[64];
   int count = backtrace(frames, 64);
   std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
@@ -191,6 +207,7 @@ std::string StackTrace(int skip) {
     out += "\n";
   }
   return out;
+#endif
 }
 
 Error::Error(const std::string& message) : std::runtime_error(message), _trace(StackTrace(2)) {}
