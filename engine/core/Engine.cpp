@@ -336,7 +336,7 @@ bool Engine::LoadPendingScene() {
     ok = _scenes._loader(*staged, path, error);
   }
   if (!ok) {
-    Log::Error("Scene " + path + " was not loaded: " + error);
+    Log::Error("Scene " + Log::Escape(path, 500) + " was not loaded: " + error);
     return false;
   }
   UnloadAllScenes();

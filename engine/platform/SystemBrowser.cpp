@@ -86,7 +86,7 @@ bool SystemBrowser::OpenUrl(const std::string& url) {
   bool accepted = IsWebAddress(url);
   nlohmann::json entry = {{"call", "open_url"}, {"url", url}, {"accepted", accepted}};
   if (!accepted) {
-    Log::Warning("Refused to open \"" + url.substr(0, 200) + "\": only http and https addresses are opened");
+    Log::Warning("Refused to open \"" + Log::Escape(url, 200) + "\": only http and https addresses are opened");
   } else {
     entry["launched"] = Launch(url);
   }
