@@ -20,6 +20,7 @@ struct AppOptions {
   bool fullscreen = false;
   std::string screenshot;         // written after the last frame
   bool autoplay = false;
+  bool frameTimes = false;        // print each level's median frame time
 };
 
 // Parses argv; returns the exit code when the program should stop (help, bad arguments).

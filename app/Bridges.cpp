@@ -27,7 +27,9 @@ void InstallBridges() {
   engine::Engine::Get().AddSystem(engine::Phase::Render, -100, "bridge.particles", [] {
     engine::Scene* scene = engine::Engine::Get().Scenes().GetActiveScene();
     if (!scene) return;
-    for (auto* renderer : scene->FindAll<engine::render::ParticleRenderer>()) {
+    // The scene keeps its renderers listed; only those on active objects take particles.
+    for (auto* renderer : scene->ComponentsOfKind<engine::render::ParticleRenderer>()) {
+      if (!renderer->GetSceneObject().ActiveInHierarchy()) continue;
       auto* system = renderer->GetComponent<engine::anim::ParticleSystem>();
       if (!system) continue;
       auto& batch = renderer->Batch();

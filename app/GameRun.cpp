@@ -1,5 +1,6 @@
 #include "app/GameRun.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +8,11 @@
 
 #include "app/Autoplay.h"
 #include "app/Bridges.h"
+#include "app/FrameTimes.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Screenshot.h"
@@ -92,16 +95,26 @@ int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
     return 1;
   }
   long long frame = 0;
+  FrameTimes times;
   while (!e.QuitRequested() && (o.frames < 0 || frame < o.frames)) {
+    auto begin = std::chrono::steady_clock::now();
     float dt = window.BeginFrame();
     if (o.dtGiven) dt = static_cast<float>(o.dt);
     if (autoplay) autoplay->Tick(e, dt);
     if (!o.screenshot.empty() && o.frames >= 0 && frame == o.frames - 1) window.RequestScreenshot(o.screenshot);
     e.Frame(dt);
+    if (o.frameTimes) {
+      // The frame's work (events, game frame, draw calls); presenting and the frame-rate hold
+      // are not part of it.
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      engine::Scene* scene = e.Scenes().GetActiveScene();
+      times.Add(scene ? scene->BuildIndex() : -1, ms);
+    }
     if (autoplay) autoplay->AfterFrame(e);
     window.EndFrame();
     ++frame;
   }
+  times.ReportAll();
   if (!o.screenshot.empty() && o.frames < 0) {
     engine::render::SaveScreenshot(o.screenshot);
   }
@@ -111,20 +124,17 @@ int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
 
 }  // namespace
 
-int Run(const AppOptions& o) {
-  std::error_code ec;
-  std::filesystem::create_directories(o.dataDir, ec);
-  if (ec) {
-    std::fprintf(stderr, "ropepose: cannot create the data folder %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
-    return 1;
-  }
+engine::EngineConfig EngineConfigFor(const AppOptions& o) {
   engine::EngineConfig config;
   config.dataDir = o.dataDir;
   config.headless = o.headless;
   config.seed = o.seed;
   config.screenSize = {o.width, o.height};
   config.fixedDeltaTime = kGameFixedDeltaTime;
-  engine::Engine e(config);
+  return config;
+}
+
+int PrepareGame(engine::Engine& e, const AppOptions& o) {
   RegisterAllKinds();
   InstallBridges();
   InstallLayerCollisions();
@@ -150,12 +160,28 @@ int Run(const AppOptions& o) {
     }
     e.GetInput().SetScript(std::move(*script));
   }
+  return 0;
+}
+
+bool StartFirstScene(engine::Engine& e, const AppOptions& o) {
+  e.Scenes().LoadScene(o.level);
+  return e.LoadPendingScene();
+}
+
+int Run(const AppOptions& o) {
+  std::error_code ec;
+  std::filesystem::create_directories(o.dataDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "ropepose: cannot create the data folder %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  engine::Engine e(EngineConfigFor(o));
+  if (int code = PrepareGame(e, o)) return code;
   std::unique_ptr<Autoplay> autoplay;
   if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.dataDir);
   engine::audio::AudioDevice audio;
   OpenAudio(audio, o);
-  e.Scenes().LoadScene(o.level);
-  if (!e.LoadPendingScene()) return 1;
+  if (!StartFirstScene(e, o)) return 1;
   int code = o.headless ? RunHeadless(e, o, autoplay.get()) : RunWindowed(e, o, autoplay.get());
   PrintAudio(audio);
   return code;

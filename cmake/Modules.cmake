@@ -8,6 +8,11 @@ set(RP_WARNINGS -Wall -Wextra -Wpedantic)
 
 function(rp_common target)
   target_compile_options(${target} PRIVATE ${RP_WARNINGS})
+  if(ROPEPOSE_FUZZ)
+    # Coverage for the fuzzers in every library; only the fuzz programs link libFuzzer's main.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
   if(ROPEPOSE_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)

@@ -8,9 +8,30 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev nlohmann-json3-dev
   libsqlite3-dev libimgui-dev libstb-dev libcli11-dev
   libsdl2-mixer-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libtweeny-dev
   fonts-dejavu-core xvfb xauth locales python3
+  # the browser build (make web) and its test: emscripten, the libraries' sources, chromium
+  emscripten binaryen node-acorn dpkg-dev tcl chromium python3-websocket
 )
+
+# The browser build compiles SDL2, Bullet, SQLite, Dear ImGui and SDL2_mixer from Debian's source
+# packages (apt-get source), which needs deb-src lines for the same suites as the binary ones.
+SRC_LIST=/etc/apt/sources.list.d/ropepose-deb-src.sources
+add_deb_src() {
+  if apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then return 1; fi
+  [ -f /etc/apt/sources.list.d/debian.sources ] || return 1
+  local tmp
+  tmp="$(mktemp)"
+  awk 'BEGIN{RS=""; ORS="\n\n"} /Types:[^\n]*deb/ && /debian\.org\/debian\n/ {sub(/Types:[^\n]*/, "Types: deb-src"); print}' \
+    /etc/apt/sources.list.d/debian.sources > "$tmp"
+  if [ -s "$tmp" ]; then
+    $SUDO install -m 644 "$tmp" "$SRC_LIST"
+    rm -f "$tmp"
+    return 0
+  fi
+  rm -f "$tmp"
+  return 1
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -19,6 +40,15 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+<<<<<<< HEAD
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+need_update=no
+if add_deb_src; then need_update=yes; fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$need_update" = no ]; then
+=======
 # A decimal-comma locale, so the texts that follow the player's locale can be tried under one.
 ensure_test_locale() {
   if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then return 0; fi
@@ -32,13 +62,22 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 if [ ${#missing[@]} -eq 0 ]; then
+>>>>>>> main
   echo "install-deps: all ${#PACKAGES[@]} packages present"
   ensure_test_locale
   exit 0
 fi
 
+<<<<<<< HEAD
+$SUDO apt-get update -qq || echo "install-deps: apt-get update failed, trying the cached lists"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+=======
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq || echo "install-deps: apt-get update failed, trying the cached lists"
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 ensure_test_locale
+>>>>>>> main

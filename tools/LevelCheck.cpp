@@ -7,6 +7,7 @@
 //
 //   level_check [--build-list assets/build.json] [--work DIR] [--level K]
 
+#include <chrono>
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
   int failures = 0;
+  long long framesPlayed = 0;
+  const auto wallStart = std::chrono::steady_clock::now();
   std::printf("%-6s %-28s %-5s %-7s %-10s %-6s %-6s %-6s %-6s %s\n", "level", "scene", "won", "frames", "max strain",
               "jump", "depth", "fling", "settle", "notes");
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
     o.traceEvery = trace;
     if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + "-win.png")).string();
     tools::SessionResult r = inProcess ? tools::LevelSession(o).Run() : tools::RunIsolated(o);
+    framesPlayed += r.frames;
     std::string notes;
     // A level whose start already matches its target pose would be won by the first tap.
     bool instant = r.won && r.finishFrame >= 0 && r.finishFrame <= 5;
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
         lo.screenshotAfterTear = (fs::path(shots) / (name + "-tear.png")).string();
       }
       tools::SessionResult lr = inProcess ? tools::LevelSession(lo).Run() : tools::RunIsolated(lo);
+      framesPlayed += lr.frames;
       bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore && lr.headsInMove.empty();
       std::string trapNotes = trapOk ? "limb torn, fail screen"
                                      : std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") +
@@ -170,6 +175,10 @@ int main(int argc, char** argv) {
       failures += trapOk ? 0 : 1;
     }
   }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const double played = static_cast<double>(framesPlayed) / 60.0;
+  std::printf("played %lld frames (%.1f s of game time) in %.2f s: %.0fx real time\n", framesPlayed, played, wall,
+              wall > 0 ? played / wall : 0.0);
   std::printf("%s\n", failures == 0 ? "all levels pass" : (std::to_string(failures) + " check(s) failed").c_str());
   return failures == 0 ? 0 : 1;
 }

@@ -96,23 +96,25 @@ bool LevelSession::Load(std::string& error) {
 void LevelSession::Observe(SessionResult& r) {
   engine::Scene* scene = _engine->Scenes().GetActiveScene();
   if (!scene) return;
+  // The scene keeps its components listed by kind, so watching every frame searches nothing.
   // The highest strain a player meets: while the level is being played, not from the frame its
   // end was decided on (the ropes let go then).
-  auto* finishProbe = scene->FindFirst<FinishProbe>();
+  auto* finishProbe = scene->ComponentsOfKind<FinishProbe>().First();
   if (r.finishFrame < 0 && !(finishProbe && !finishProbe->finishes.empty()))
-    for (auto* rope : scene->FindAll<game::gameplay::RopeHandler>()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
+    for (auto* rope : scene->ComponentsOfKind<game::gameplay::RopeHandler>())
+      if (rope->GetSceneObject().ActiveInHierarchy()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
   if (auto* probe = finishProbe; probe && !probe->finishes.empty() && r.finishFrame < 0) {
     r.finishFrame = static_cast<long long>(_engine->GetTime().frameCount);
     r.won = probe->finishes.front().IsWin;
     r.lost = !r.won;
   }
-  for (auto* view : scene->FindAll<game::flow::FinishView>(true)) {
+  for (auto* view : scene->ComponentsOfKind<game::flow::FinishView>()) {
     if (!view->IsShown()) continue;
     const std::string& name = view->GetSceneObject().Name();
     if (name.find("Success") != std::string::npos) r.successShown = true;
     if (name.find("Fail") != std::string::npos) r.failShown = true;
   }
-  for (auto* ik : scene->FindAll<engine::ik::FullBodyIK>(true))
+  for (auto* ik : scene->ComponentsOfKind<engine::ik::FullBodyIK>())
     if (!ik->Enabled()) r.limbTorn = true;
   if (_options.traceEvery > 0 && r.frames % _options.traceEvery == 0) {
     std::printf("  frame %lld:", r.frames);

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
+#include <cmath>
+
+#include "engine/core/JsonFile.h"
+#include "engine/core/Log.h"
 
 namespace tools {
 namespace {
@@ -54,6 +56,7 @@ std::vector<SolutionStep> Steps(const json& list, const std::string& base) {
         for (int k = 0; k < 3; ++k) {
           if (!v[static_cast<size_t>(k)].is_number()) throw Bad{where + "/to", "expected a world point [x, y, z]"};
           p[k] = v[static_cast<size_t>(k)].get<float>();
+          if (!std::isfinite(p[k])) throw Bad{where + "/to", "expected a world point [x, y, z] of finite numbers"};
         }
         step.to = p;
       } else {
@@ -80,35 +83,35 @@ std::vector<SolutionStep> Steps(const json& list, const std::string& base) {
 
 std::optional<SolutionScript> SolutionScript::Parse(const std::string& text, const std::string& fileName, std::string& error) {
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    error = fileName + ": /: not valid JSON: " + e.what();
+  std::string reason;
+  if (!engine::ParseJsonLimited(text, doc, reason)) {
+    error = engine::Log::Escape(fileName, 500) + ": /: " + reason;
     return std::nullopt;
   }
   try {
     if (!doc.is_object() || !doc.contains("steps")) throw Bad{"/steps", "a solution needs a list of steps"};
     for (auto& [key, value] : doc.items())
-      if (key != "steps" && key != "lose" && key != "comment") throw Bad{"/" + key, "unknown key"};
+      if (key != "steps" && key != "lose" && key != "comment") throw Bad{"/" + engine::Log::Escape(key, 80), "unknown key"};
     SolutionScript script;
     script.steps = Steps(doc["steps"], "/steps");
     if (doc.contains("lose")) script.lose = Steps(doc["lose"], "/lose");
     return script;
   } catch (const Bad& b) {
-    error = fileName + ": " + b.where + ": " + b.what;
+    error = engine::Log::Escape(fileName + ": " + b.where + ": " + b.what, 2000);
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    error = engine::Log::Escape(fileName + ": /: cannot be read: " + e.what(), 2000);
     return std::nullopt;
   }
 }
 
 std::optional<SolutionScript> SolutionScript::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  std::string text, reason;
+  if (!engine::ReadFileLimited(path, engine::FileLimits::kInputScript, text, reason)) {
+    error = engine::Log::Escape(path, 500) + ": /: " + reason;
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path, error);
+  return Parse(text, path, error);
 }
 
 std::string SolutionScript::PathFor(const std::string& scenePath) {

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Ratios.h"
+
 #include <functional>
 #include <vector>
 
@@ -66,4 +68,5 @@ BENCHMARK(BM_Call1000StdFunctions);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+RP_BENCHMARK_MAIN_WITH_PEERS({"BM_Resume1000FrameTasks", "BM_Call1000StdFunctions"},
+                             {"BM_Call1000Updates", "BM_Call1000StdFunctions"})

@@ -1,8 +1,11 @@
-// Fire of one signal to N handlers, beside N direct virtual calls and N std::function calls
-// (the usual hand-rolled event list). Boost.Signals2 would be the packaged peer; its headers
-// (libboost-dev) are not installed on the build machines, so it is left out.
+// Fire of one signal to N handlers, beside N direct virtual calls, N std::function calls (the
+// usual hand-rolled event list) and Boost.Signals2, the packaged peer, with the same handlers.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/Ratios.h"
+
+#include <boost/signals2/signal.hpp>
 
 #include <functional>
 #include <memory>
@@ -73,10 +76,29 @@ void BM_StdFunctionList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_BoostSignals2(benchmark::State& state) {
+  std::vector<std::unique_ptr<Counter>> receivers;
+  boost::signals2::signal<void(const FinishSignal&)> signal;
+  for (int i = 0; i < state.range(0); ++i) {
+    receivers.push_back(std::make_unique<Counter>());
+    Counter* c = receivers.back().get();
+    signal.connect([c](const FinishSignal& s) { c->Handle(s); });
+  }
+  for (auto _ : state) {
+    signal(FinishSignal(true, 22, true));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_BusFire)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_BoostSignals2)->Arg(1)->Arg(8)->Arg(64);
 BENCHMARK(BM_DirectVirtual)->Arg(1)->Arg(8)->Arg(64);
 BENCHMARK(BM_StdFunctionList)->Arg(1)->Arg(8)->Arg(64);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+RP_BENCHMARK_MAIN_WITH_PEERS({"BM_BusFire/1", "BM_BoostSignals2/1"}, {"BM_BusFire/8", "BM_BoostSignals2/8"},
+                             {"BM_BusFire/64", "BM_BoostSignals2/64"}, {"BM_BusFire/1", "BM_DirectVirtual/1"},
+                             {"BM_BusFire/8", "BM_DirectVirtual/8"}, {"BM_BusFire/64", "BM_DirectVirtual/64"},
+                             {"BM_BusFire/8", "BM_StdFunctionList/8"})

@@ -2,10 +2,16 @@
 // position, rotation, scale and float tweens on a few hundred objects, advanced once per frame.
 // Tweens are long (an hour) so the set stays the same across iterations; a second case restarts
 // short tweens from their completions so finishing and pooling are measured too.
+//
+// 1,000 float tweens, sine in-out, each writing one float per frame, beside the packaged tweeny
+// library doing the same writes: the per-tween cost of the step itself.
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Ratios.h"
+
 #include <glm/gtc/quaternion.hpp>
+#include <tweeny/tweeny.h>
 
 #include <vector>
 
@@ -98,6 +104,40 @@ void BM_TweenChurn1000(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenChurn1000);
 
+void BM_FloatTweens1000(benchmark::State& state) {
+  World world;
+  std::vector<float> values(kTweens, 0.0f);
+  for (int i = 0; i < kTweens; ++i) {
+    float* v = &values[static_cast<size_t>(i)];
+    Tween::To(
+        world.objects[static_cast<size_t>(i) % world.objects.size()], [v] { return *v; }, [v](float x) { *v = x; },
+        10.0f, 3600.0f)
+        .SetEase(Ease::InOutSine);
+  }
+  TweenManager& manager = TweenManager::Get();
+  for (auto _ : state) {
+    manager.Update(kDt, kDt);
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kTweens);
+}
+BENCHMARK(BM_FloatTweens1000);
+
+void BM_Tweeny1000Floats(benchmark::State& state) {
+  std::vector<float> values(kTweens, 0.0f);
+  std::vector<tweeny::tween<float>> tweens;
+  tweens.reserve(kTweens);
+  for (int i = 0; i < kTweens; ++i)
+    tweens.push_back(tweeny::from(0.0f).to(10.0f).during(3600 * 1000).via(tweeny::easing::sinusoidalInOut));
+  for (auto _ : state) {
+    for (size_t i = 0; i < tweens.size(); ++i) values[i] = tweens[i].step(16);
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kTweens);
+}
+BENCHMARK(BM_Tweeny1000Floats);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+RP_BENCHMARK_MAIN_WITH_PEERS({"BM_FloatTweens1000", "BM_Tweeny1000Floats"},
+                             {"BM_TweenStep1000Active", "BM_Tweeny1000Floats"})

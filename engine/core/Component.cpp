@@ -17,6 +17,7 @@ Component::~Component() {
   }
   if (_core.registered)
     if (Engine* e = Engine::Current()) e->Unregister(this);
+  if (_core.listedIn) _core.listedIn->UnlistComponent(this);
 }
 
 Transform& Component::GetTransform() const { return _core.object->GetTransform(); }

@@ -67,6 +67,7 @@ class Component : public Object {
   friend class SceneObject;
   friend class Engine;
   friend class TaskScheduler;
+  friend class Scene;
 
   // Engine state kept in one place so derived classes never collide with it.
   struct Core {
@@ -81,6 +82,7 @@ class Component : public Object {
     unsigned long long creationOrder = 0;
     size_t listIndex = static_cast<size_t>(-1);
     bool registered = false;
+    Scene* listedIn = nullptr;  // the scene whose kind lists hold it
     std::vector<std::shared_ptr<TaskState>> tasks;
   } _core;
 

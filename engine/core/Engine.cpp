@@ -48,34 +48,43 @@ void Destroy(Component* component) { Engine::Get().Destroy(component); }
 
 void Engine::AddSystem(Phase phase, int order, const std::string& name, std::function<void()> run) {
   if (HasSystem(name)) return;
-  System s{phase, order, name, std::move(run)};
-  auto it = std::upper_bound(_systems.begin(), _systems.end(), s, [](const System& a, const System& b) {
-    return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
+  auto s = std::make_unique<System>(System{phase, order, name, std::move(run)});
+  auto it = std::upper_bound(_systems.begin(), _systems.end(), s, [](const auto& a, const auto& b) {
+    return a->phase != b->phase ? a->phase < b->phase : a->order < b->order;
   });
   _systems.insert(it, std::move(s));
 }
 
 bool Engine::HasSystem(const std::string& name) const {
-  return std::any_of(_systems.begin(), _systems.end(), [&](const System& s) { return s.name == name; });
+  return std::any_of(_systems.begin(), _systems.end(), [&](const auto& s) { return !s->removed && s->name == name; });
 }
 
 void Engine::RemoveSystem(const std::string& name) {
-  _systems.erase(std::remove_if(_systems.begin(), _systems.end(), [&](const System& s) { return s.name == name; }),
+  if (_runningSystems > 0) {
+    for (auto& s : _systems)
+      if (s->name == name) s->removed = true;
+    return;
+  }
+  _systems.erase(std::remove_if(_systems.begin(), _systems.end(), [&](const auto& s) { return s->name == name; }),
                  _systems.end());
 }
 
 void Engine::RunSystems(Phase phase) {
+  ++_runningSystems;
   for (size_t i = 0; i < _systems.size(); ++i) {
-    if (_systems[i].phase != phase) continue;
-    auto run = _systems[i].run;  // a system may add or remove systems
+    System& s = *_systems[i];
+    if (s.phase != phase || s.removed) continue;
     try {
-      run();
+      s.run();
     } catch (const std::exception& e) {
-      Log::Exception(e, "System " + _systems[i].name);
+      Log::Exception(e, "System " + s.name);
     } catch (...) {
-      Log::UnknownException("System " + _systems[i].name);
+      Log::UnknownException("System " + s.name);
     }
   }
+  if (--_runningSystems == 0)
+    _systems.erase(std::remove_if(_systems.begin(), _systems.end(), [](const auto& s) { return s->removed; }),
+                   _systems.end());
 }
 
 // A failing call is logged with its stack trace and ends that call only; the frame goes on.
@@ -209,6 +218,7 @@ void Engine::Destroy(SceneObject* object) {
   // Tasks stop and updates end at once; the hooks run at step 8.
   object->MarkDestroyedRecursive();
   object->_destroyQueued = true;
+  Scene::BumpStructure();
   _destroyObjects.push_back(object);
 }
 
@@ -216,6 +226,7 @@ void Engine::Destroy(Component* component) {
   if (!component || component->IsDestroyed()) return;
   component->MarkForDestroy();
   component->_core.destroyQueued = true;
+  Scene::BumpStructure();
   _destroyComponents.push_back(component);
 }
 
@@ -326,7 +337,7 @@ bool Engine::LoadPendingScene() {
     ok = _scenes._loader(*staged, path, error);
   }
   if (!ok) {
-    Log::Error("Scene " + path + " was not loaded: " + error);
+    Log::Error("Scene " + Log::Escape(path, 500) + " was not loaded: " + error);
     return false;
   }
   UnloadAllScenes();

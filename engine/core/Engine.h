@@ -95,6 +95,7 @@ class Engine {
     int order;
     std::string name;
     std::function<void()> run;
+    bool removed = false;  // removed while systems were running; dropped after the walk
   };
 
   void Register(Component* c);
@@ -119,7 +120,10 @@ class Engine {
   Settings _settings;
   Random _random;
   TaskScheduler _tasks;
-  std::vector<System> _systems;
+  // Each system keeps its place in memory, so it is called where it lies even when a system
+  // adds or removes systems while it runs.
+  std::vector<std::unique_ptr<System>> _systems;
+  int _runningSystems = 0;
   std::vector<Component*> _components;  // creation order; nullptr where freed
   size_t _freedSlots = 0;
   std::vector<Ref<Component>> _pendingStart;

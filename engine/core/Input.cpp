@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/JsonFile.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -59,38 +62,60 @@ void Input::Apply(const InputEvent& e) {
   }
 }
 
+namespace {
+// A screen coordinate: a finite number that fits a float.
+bool Pixel(const nlohmann::json& v, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+}  // namespace
+
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& fileName, std::string& error) {
+  const std::string file = Log::Escape(fileName, 500);
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    error = fileName + ": not valid JSON: " + e.what();
+  std::string reason;
+  if (!ParseJsonLimited(text, doc, reason)) {
+    error = file + ": " + reason;
     return std::nullopt;
   }
   const nlohmann::json* list = &doc;
   std::string base;
   if (doc.is_object()) {
+    for (auto& [key, value] : doc.items())
+      if (key != "events") {
+        error = file + ":/" + Log::Escape(key, 80) + ": unknown key (an input script has only \"events\")";
+        return std::nullopt;
+      }
     if (!doc.contains("events")) {
-      error = fileName + ": /events: missing (expected a list of input events)";
+      error = file + ":/events: missing (expected a list of input events)";
       return std::nullopt;
     }
     list = &doc["events"];
     base = "/events";
   }
   if (!list->is_array()) {
-    error = fileName + ":" + (base.empty() ? "/" : base) + ": expected a list of input events";
+    error = file + ":" + (base.empty() ? "/" : base) + ": expected a list of input events";
     return std::nullopt;
   }
   InputScript script;
+  script.entries.reserve(list->size());
   unsigned long long lastFrame = 0;
   for (size_t i = 0; i < list->size(); ++i) {
     const auto& ev = (*list)[i];
-    std::string where = fileName + ":" + base + "/" + std::to_string(i);
+    std::string where = file + ":" + base + "/" + std::to_string(i);
     if (!ev.is_object()) {
       error = where + ": expected an object";
       return std::nullopt;
     }
-    if (!ev.contains("frame") || !ev["frame"].is_number_integer() || ev["frame"].get<long long>() < 0) {
+    for (auto& [key, value] : ev.items())
+      if (key != "frame" && key != "type" && key != "x" && key != "y") {
+        error = where + "/" + Log::Escape(key, 80) + ": unknown key (an event has frame, type, x and y)";
+        return std::nullopt;
+      }
+    if (!ev.contains("frame") || !ev["frame"].is_number_unsigned()) {
       error = where + "/frame: expected a frame number of 0 or more";
       return std::nullopt;
     }
@@ -100,36 +125,37 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
       return std::nullopt;
     }
     lastFrame = frame;
-    std::string type = ev.value("type", "");
     InputEvent e;
-    if (type == "press") e.type = InputEvent::Type::Press;
-    else if (type == "move") e.type = InputEvent::Type::Move;
-    else if (type == "release") e.type = InputEvent::Type::Release;
+    const nlohmann::json* type = ev.contains("type") ? &ev["type"] : nullptr;
+    const std::string name = type && type->is_string() ? type->get<std::string>() : std::string();
+    if (name == "press") e.type = InputEvent::Type::Press;
+    else if (name == "move") e.type = InputEvent::Type::Move;
+    else if (name == "release") e.type = InputEvent::Type::Release;
     else {
-      error = where + "/type: unknown event type '" + type + "' (press, move or release)";
+      error = where + "/type: unknown event type " + (type ? ShowJson(*type) : std::string("(none)")) +
+              " (press, move or release)";
       return std::nullopt;
     }
     for (const char* axis : {"x", "y"}) {
-      if (!ev.contains(axis) || !ev[axis].is_number()) {
+      float value = 0.0f;
+      if (!ev.contains(axis) || !Pixel(ev[axis], value)) {
         error = where + "/" + axis + ": expected a number of screen pixels";
         return std::nullopt;
       }
+      e.position[axis[0] == 'x' ? 0 : 1] = value;
     }
-    e.position = {ev["x"].get<float>(), ev["y"].get<float>()};
     script.entries.push_back({frame, e});
   }
   return script;
 }
 
 std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be opened";
+  std::string text, reason;
+  if (!ReadFileLimited(path, FileLimits::kInputScript, text, reason)) {
+    error = Log::Escape(path, 500) + ": " + reason;
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path, error);
+  return Parse(text, path, error);
 }
 
 }  // namespace engine

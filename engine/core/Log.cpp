@@ -1,9 +1,15 @@
 #include "engine/core/Log.h"
 
 #include <cxxabi.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <execinfo.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -24,6 +30,7 @@ LogState& State() {
   return state;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string Demangle(const char* frame) {
   // backtrace_symbols gives "binary(mangled+0x1f) [0xaddr]".
   std::string text = frame;
@@ -38,6 +45,7 @@ std::string Demangle(const char* frame) {
   std::free(demangled);
   return result;
 }
+#endif
 
 }  // namespace
 
@@ -53,6 +61,41 @@ const char* LogLevelName(LogLevel level) {
 void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+
+std::string Log::Escape(std::string_view text, size_t maxBytes) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  out.reserve(std::min(text.size(), maxBytes) + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // Cut only between characters, never inside one.
+    if (out.size() >= maxBytes && (c & 0xc0) != 0x80) {
+      out += "...";
+      break;
+    }
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      // C1 controls (U+0080 to U+009F) steer some terminals as well.
+      const auto d = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[d >> 4];
+      out += kHex[d & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 void Log::Write(LogLevel level, std::string_view message) {
   LogEntry entry{level, std::string(message)};
@@ -145,6 +188,15 @@ int LogCapture::Count(LogLevel level) const {
 }
 
 std::string StackTrace(int skip) {
+#ifdef __EMSCRIPTEN__
+  // The browser's own stack, with C++ names.
+  (void)skip;
+  int size = emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_DEMANGLE, nullptr, 0);
+  std::string trace(static_cast<size_t>(std::max(size, 0)), '\0');
+  if (size > 0) emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_DEMANGLE, trace.data(), size);
+  while (!trace.empty() && trace.back() == '\0') trace.pop_back();
+  return trace;
+#else
   void* frames[64];
   int count = backtrace(frames, 64);
   std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
@@ -155,6 +207,7 @@ std::string StackTrace(int skip) {
     out += "\n";
   }
   return out;
+#endif
 }
 
 Error::Error(const std::string& message) : std::runtime_error(message), _trace(StackTrace(2)) {}

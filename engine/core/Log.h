@@ -28,6 +28,11 @@ class Log {
   static void Error(std::string_view message);
   static void Write(LogLevel level, std::string_view message);
 
+  // Outside text (a file's keys and values, an address, a path) made safe for one log line:
+  // control characters become escapes (\n, \t, \r, \xNN, \u0085 for C1 controls) and text
+  // past `maxBytes` is cut with "...". Escaped text escapes to itself, so escaping twice is harmless.
+  static std::string Escape(std::string_view text, size_t maxBytes = std::string_view::npos);
+
   // Logs an exception at error level with its message and stack trace.
   static void Exception(const std::exception& e, std::string_view context = {});
   static void UnknownException(std::string_view context = {});

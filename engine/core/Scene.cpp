@@ -9,15 +9,73 @@ namespace engine {
 Scene::Scene(std::string name, int buildIndex, std::string path)
     : _name(std::move(name)), _buildIndex(buildIndex), _path(std::move(path)) {}
 
+namespace detail {
+size_t NextKindIndex() {
+  static size_t next = 0;
+  return next++;
+}
+}  // namespace detail
+
 Scene::~Scene() {
+  _closing = true;
+  BumpStructure();
   while (!_roots.empty()) _roots.pop_back();
   // Module state goes after the objects that used it, newest first.
   _extras.clear();
   while (!_extraOrder.empty()) _extraOrder.pop_back();
 }
 
+void Scene::BuildKind(size_t index, MatchFn matches) {
+  if (index >= _kinds.size()) _kinds.resize(index + 1);
+  auto list = std::make_unique<KindList>();
+  list->matches = matches;
+  ForEachObject([&](SceneObject& o) {
+    for (auto& c : o._components)
+      if (c->_core.listedIn == this)
+        if (void* t = matches(c.get())) list->items.push_back({c.get(), t});
+  });
+  std::stable_sort(list->items.begin(), list->items.end(), [](const detail::KindItem& a, const detail::KindItem& b) {
+    return a.component->_core.creationOrder < b.component->_core.creationOrder;
+  });
+  _kinds[index] = std::move(list);
+}
+
+void Scene::ListComponent(Component* c) {
+  BumpStructure();
+  if (c->_core.listedIn == this) return;
+  if (c->_core.listedIn) c->_core.listedIn->UnlistComponent(c);
+  c->_core.listedIn = this;
+  for (auto& list : _kinds) {
+    if (!list) continue;
+    void* t = list->matches(c);
+    if (!t) continue;
+    auto& items = list->items;
+    // Appending keeps creation order, but for a component that moves in from another scene.
+    auto at = items.end();
+    while (at != items.begin() && (at - 1)->component->_core.creationOrder > c->_core.creationOrder) --at;
+    items.insert(at, {c, t});
+  }
+}
+
+void Scene::UnlistComponent(Component* c) {
+  BumpStructure();
+  if (c->_core.listedIn != this) return;
+  c->_core.listedIn = nullptr;
+  if (_closing) return;
+  for (auto& list : _kinds) {
+    if (!list) continue;
+    auto& items = list->items;
+    for (size_t i = items.size(); i-- > 0;)
+      if (items[i].component == c) {
+        items.erase(items.begin() + static_cast<long>(i));
+        break;
+      }
+  }
+}
+
 SceneObject* Scene::AddRoot(std::unique_ptr<SceneObject> object) {
   SceneObject* raw = object.get();
+  BumpStructure();
   bool wasDetached = raw->_scene == nullptr;
   raw->_parent = nullptr;
   raw->SetSceneRecursive(this);

@@ -19,7 +19,10 @@ class SceneManager {
 
   void SetLoader(Loader loader) { _loader = std::move(loader); }
   // Reads a build list: {"scenes": ["scenes/boot.json", ...]}, paths relative to the list's folder.
+  // Scene paths stay inside the list's folder and are kept absolute.
   bool LoadBuildList(const std::string& path, std::string& error);
+  // Same from the list's text; `path` places the list (its folder) and names it in messages.
+  bool ParseBuildList(const std::string& text, const std::string& path, std::string& error);
   void SetBuildList(std::vector<std::string> scenePaths) { _buildList = std::move(scenePaths); }
   const std::vector<std::string>& BuildList() const { return _buildList; }
   int SceneCountInBuildSettings() const { return static_cast<int>(_buildList.size()); }

@@ -18,6 +18,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent, Scene* sce
     raw->_parent = &p;
     raw->_activeCached = p.ActiveInHierarchy();
     p._children.push_back(std::move(obj));
+    Scene::BumpStructure();
   } else {
     if (!scene) {
       Engine* e = Engine::Current();
@@ -78,6 +79,9 @@ void SceneObject::PropagateActive(bool parentActive) {
 
 void SceneObject::WakeSubtree() {
   if (!IsLive()) return;
+  // Things get parented onto objects mid-level (a rope head onto a limb's point): room for a
+  // couple more children, made while the scene goes live, spares the heap then.
+  if (_children.capacity() < _children.size() + 2) _children.reserve(_children.size() + 2);
   _activeCached = ActiveInHierarchy();
   if (_activeCached) {
     for (size_t i = 0; i < _components.size(); ++i) {
@@ -91,6 +95,7 @@ void SceneObject::WakeSubtree() {
 }
 
 std::unique_ptr<SceneObject> SceneObject::Detach() {
+  Scene::BumpStructure();
   if (_parent) {
     auto& siblings = _parent->_children;
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& c) { return c.get() == this; });
@@ -138,6 +143,14 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
   _scene = scene;
+  for (auto& c : _components) {
+    if (c->_core.listedIn == scene) continue;
+    if (scene) {
+      scene->ListComponent(c.get());
+    } else if (c->_core.listedIn) {
+      c->_core.listedIn->UnlistComponent(c.get());
+    }
+  }
   for (auto& child : _children) child->SetSceneRecursive(scene);
 }
 
@@ -153,6 +166,7 @@ void SceneObject::SetSiblingIndex(int index) {
   int cur = SiblingIndex();
   if (cur < 0) return;
   index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+  Scene::BumpStructure();
   auto self = std::move(list[static_cast<size_t>(cur)]);
   list.erase(list.begin() + cur);
   list.insert(list.begin() + index, std::move(self));
@@ -171,6 +185,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
 SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
   SceneObject* raw = child.get();
   raw->_parent = this;
+  Scene::BumpStructure();
   raw->SetSceneRecursive(_scene);
   _children.push_back(std::move(child));
   raw->GetTransform().MarkDirty();
@@ -190,6 +205,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
   raw->_core.object = this;
   _components.push_back(std::move(c));
   if (Engine* e = Engine::Current()) e->Register(raw);
+  if (_scene) _scene->ListComponent(raw);
   if (IsLive() && ActiveInHierarchy()) {
     raw->RunAwake();
     if (!raw->IsDestroyed()) raw->RefreshEnabled();

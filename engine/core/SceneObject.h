@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/KindCast.h"
 #include "engine/core/Ref.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -30,9 +32,15 @@ class SceneObject : public Object {
   const std::string& Name() const { return _name; }
   void SetName(std::string name) { _name = std::move(name); }
   const std::string& Tag() const { return _tag; }
-  void SetTag(std::string tag) { _tag = std::move(tag); }
+  void SetTag(std::string tag) {
+    _tag = std::move(tag);
+    ++detail::gStructureVersion;
+  }
   int Layer() const { return _layer; }
-  void SetLayer(int layer) { _layer = layer; }
+  void SetLayer(int layer) {
+    _layer = layer;
+    ++detail::gStructureVersion;
+  }
 
   Transform& GetTransform() { return _transform; }
   const Transform& GetTransform() const { return _transform; }
@@ -70,7 +78,7 @@ class SceneObject : public Object {
   T* GetComponent() const {
     for (auto& c : _components)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = KindCast<T>(c.get())) return t;
     return nullptr;
   }
   // Exact type only.
@@ -87,7 +95,7 @@ class SceneObject : public Object {
     std::vector<T*> out;
     for (auto& c : _components)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = KindCast<T>(c.get())) out.push_back(t);
     return out;
   }
   // Depth first: own components, then each child's subtree in sibling order. Without
@@ -136,7 +144,7 @@ class SceneObject : public Object {
   void CollectBelow(std::vector<T*>& out, bool includeInactive) const {
     for (auto& c : _components)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = KindCast<T>(c.get())) out.push_back(t);
     for (auto& child : _children) {
       if (child->IsDestroyed() || (!includeInactive && !child->_activeSelf)) continue;
       child->CollectBelow<T>(out, includeInactive);

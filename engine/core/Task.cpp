@@ -11,10 +11,15 @@ namespace {
 
 constexpr double kWaitEpsilon = 1e-6;
 
+using Clock = detail::TaskClock;
+
 void MarkWait(TaskState& s, TaskState::Wait wait, double seconds) {
   s.wait = wait;
   s.waitSeconds = seconds;
-  if (Engine* e = Engine::Current()) {
+  if (detail::tTaskClock.inPass) {
+    s.waitFrame = detail::tTaskClock.frame;
+    s.waitStart = detail::tTaskClock.time;
+  } else if (Engine* e = Engine::Current()) {
     s.waitFrame = e->GetTime().frameCount;
     s.waitStart = e->GetTime().time;
   }
@@ -88,8 +93,11 @@ void Task::Awaiter::await_suspend(std::coroutine_handle<promise_type> h) {
   }
 }
 
-void NextFrame::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
-  MarkWait(*h.promise().state, TaskState::Wait::Frame, 0);
+void detail::MarkWaitOutsidePass(TaskState& s) {
+  if (Engine* e = Engine::Current()) {
+    s.waitFrame = e->GetTime().frameCount;
+    s.waitStart = e->GetTime().time;
+  }
 }
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
@@ -107,7 +115,9 @@ TaskHandle TaskScheduler::AdoptState(std::shared_ptr<TaskState> s, Component* ho
   if (host) {
     s->host = Ref<Component>(host);
     s->hasHost = true;
-    host->_core.tasks.push_back(s);
+    auto& hosted = host->_core.tasks;
+    if (hosted.capacity() == 0) hosted.reserve(8);  // hosts that run tasks mostly run a few
+    hosted.push_back(s);
   }
   if (s->Finished()) {
     DestroyTaskFrame(*s);
@@ -129,32 +139,44 @@ bool TaskScheduler::Due(const TaskState& s, unsigned long long frame, double tim
 }
 
 void TaskScheduler::ResumeDue(unsigned long long frame, double time, float deltaTime) {
-  // Tasks started while this runs wait at least until the next frame, so a snapshot is exact.
-  // Entries are owned by _tasks until Collect, so plain pointers are safe here.
-  _snapshot.clear();
-  for (auto& t : _tasks) _snapshot.push_back(t.get());
-  for (TaskState* s : _snapshot) {
-    if (s->Finished() || !s->handle) continue;
+  // Tasks started while this runs wait at least until the next frame, so walking the tasks
+  // there were at the start is exact. Nothing leaves the list before Collect, and the walk
+  // reads each entry by index, so the list may grow under it.
+  const Clock outer = detail::tTaskClock;
+  detail::tTaskClock = {true, frame, time};
+  bool anyEnded = false;
+  const size_t count = _tasks.size();
+  for (size_t i = 0; i < count; ++i) {
+    TaskState* s = _tasks[i].get();
+    if (s->Finished() || !s->handle) {
+      anyEnded = true;
+      continue;
+    }
     if (s->hasHost && !s->host) {
       s->stopped = true;
+      anyEnded = true;
       continue;
     }
     if (!Due(*s, frame, time, deltaTime)) continue;
     // A parent waiting on a task resumes in the same frame that its child ends.
     for (TaskState* cur = s; cur;) {
       cur->wait = TaskState::Wait::None;
-      cur->awaited.reset();
+      if (cur->awaited) cur->awaited.reset();
       cur->running = true;
       cur->handle.resume();
       cur->running = false;
+      if (!cur->Finished()) break;
+      anyEnded = true;
       if (!cur->done) break;
       auto parent = cur->parent.lock();
       if (!parent || parent->Finished() || parent->running || parent->awaited.get() != cur || !parent->handle) break;
       cur = parent.get();
     }
   }
-  _snapshot.clear();
-  Collect();
+  detail::tTaskClock = outer;
+  // Tasks ended from outside (stopped through a handle, their host gone) are found by the
+  // next walk; only a walk that met an ended task compacts the list.
+  if (anyEnded) Collect();
 }
 
 void TaskScheduler::Collect() {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -63,7 +64,12 @@ class TaskHandle {
 class Task {
  public:
   struct promise_type {
-    std::shared_ptr<TaskState> state = std::make_shared<TaskState>();
+    // States and coroutine frames come from the engine's block pool: starting a task on a warm
+    // level asks nothing of the heap.
+    std::shared_ptr<TaskState> state = std::allocate_shared<TaskState>(PoolAllocator<TaskState>());
+
+    static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { BlockPool::Free(frame, size); }
 
     Task get_return_object() {
       state->handle = std::coroutine_handle<promise_type>::from_promise(*this);
@@ -102,9 +108,32 @@ class Task {
   std::shared_ptr<TaskState> _state;
 };
 
+namespace detail {
+// The frame and time of the resume pass under way, so a task that waits again while being
+// resumed (the usual case) need not look up its engine.
+struct TaskClock {
+  bool inPass = false;
+  unsigned long long frame = 0;
+  double time = 0.0;
+};
+inline thread_local TaskClock tTaskClock;
+void MarkWaitOutsidePass(TaskState& s);
+}  // namespace detail
+
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Task::promise_type> h) const;
+  void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    TaskState& s = *h.promise().state;
+    s.wait = TaskState::Wait::Frame;
+    s.waitSeconds = 0;
+    const detail::TaskClock& clock = detail::tTaskClock;
+    if (clock.inPass) {
+      s.waitFrame = clock.frame;
+      s.waitStart = clock.time;
+    } else {
+      detail::MarkWaitOutsidePass(s);
+    }
+  }
   void await_resume() const noexcept {}
 };
 
@@ -133,7 +162,6 @@ class TaskScheduler {
  private:
   static bool Due(const TaskState& s, unsigned long long frame, double time, float deltaTime);
   std::vector<std::shared_ptr<TaskState>> _tasks;
-  std::vector<TaskState*> _snapshot;
 };
 
 // Frees a suspended coroutine frame, if the task owns one that is not running.

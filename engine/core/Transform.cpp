@@ -1,5 +1,7 @@
 #include "engine/core/Transform.h"
 
+#include "engine/core/StructureVersion.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -97,6 +99,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 void Transform::MarkDirty() {
   ++_version;
+  ++detail::gTransformEpoch;
   if (_dirty) {
     // Children are dirty already whenever this is (dirtiness spreads downward at once),
     // but their versions must still move.

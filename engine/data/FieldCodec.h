@@ -15,13 +15,17 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
@@ -59,6 +63,51 @@ std::string EscapePointer(const std::string& key);
 template <class T, class = void>
 struct FieldCodec;
 
+namespace detail {
+template <class V>
+std::string NumberText(V v) {
+  std::ostringstream s;
+  s << +v;
+  return s.str();
+}
+
+// A JSON number as the integer type T, or an error naming T's range. Never wraps around.
+template <class T>
+T WholeNumber(const json& v, const std::string& p) {
+  if (!v.is_number_integer()) throw DataError(p, "expected a whole number, found " + ShowJson(v));
+  bool fits;
+  if (v.is_number_unsigned()) {
+    fits = v.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max());
+  } else {
+    const long long n = v.get<long long>();
+    if constexpr (std::is_unsigned_v<T>) {
+      fits = n >= 0 && static_cast<unsigned long long>(n) <= static_cast<unsigned long long>(std::numeric_limits<T>::max());
+    } else {
+      fits = n >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+             n <= static_cast<long long>(std::numeric_limits<T>::max());
+    }
+  }
+  if (!fits)
+    throw DataError(p, "the whole number " + v.dump() + " is outside what this field holds (" +
+                           NumberText(std::numeric_limits<T>::min()) + " to " + NumberText(std::numeric_limits<T>::max()) + ")");
+  return v.get<T>();
+}
+
+// A JSON number as the floating type T, checked after narrowing: 1e300 is no float.
+template <class T>
+T RealNumber(const json& v, const std::string& p) {
+  if (!v.is_number()) throw DataError(p, "expected a number, found " + ShowJson(v));
+  const double d = v.get<double>();
+  // Checked before narrowing so the cast itself never overflows.
+  const T x = std::abs(d) <= static_cast<double>(std::numeric_limits<T>::max()) ? static_cast<T>(d)
+                                                                                : std::numeric_limits<T>::infinity();
+  if (!std::isfinite(x))
+    throw DataError(p, "the number " + v.dump() + " is too large for this field (at most " +
+                           NumberText(std::numeric_limits<T>::max()) + ")");
+  return x;
+}
+}  // namespace detail
+
 struct FieldInfo {
   std::string name;
   // Reads the JSON value into the field of `owner` (a pointer to the owning object).
@@ -74,12 +123,27 @@ class FieldBuilder {
   FieldBuilder& Range(V min, V max) {
     auto inner = _info.read;
     _info.read = [inner, min, max](void* owner, const json& value, LoadContext& ctx, const std::string& ptr) {
-      if (value.is_number()) {
-        auto v = value.get<double>();
-        if (v < static_cast<double>(min) || v > static_cast<double>(max))
-          throw DataError(ptr, "value " + value.dump() + " is outside the range [" + std::to_string(min) + ", " +
-                                   std::to_string(max) + "]");
+      // Compared in the range's own type, the way the field stores it: a float field's minimum
+      // 0.001f is reached by the authored 0.001.
+      bool outside = false;
+      if constexpr (std::is_floating_point_v<V>) {
+        if (value.is_number()) {
+          const double d = value.get<double>();
+          outside = !(std::abs(d) <= static_cast<double>(std::numeric_limits<V>::max()));
+          if (!outside) {
+            const V v = static_cast<V>(d);
+            outside = !(v >= min && v <= max);
+          }
+        }
+      } else if (value.is_number_integer()) {
+        // long double holds every 64-bit integer exactly.
+        const long double v = value.is_number_unsigned() ? static_cast<long double>(value.get<unsigned long long>())
+                                                         : static_cast<long double>(value.get<long long>());
+        outside = v < static_cast<long double>(min) || v > static_cast<long double>(max);
       }
+      if (outside)
+        throw DataError(ptr, "value " + value.dump() + " is outside the range [" + detail::NumberText(min) + ", " +
+                                 detail::NumberText(max) + "]");
       inner(owner, value, ctx, ptr);
     };
     return *this;
@@ -124,15 +188,10 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
   static void Read(T& out, const json& v, LoadContext&, const std::string& p) {
     if (!v.is_number()) throw DataError(p, "expected a number, found " + TypeName(v));
     if constexpr (std::is_integral_v<T>) {
-      if (!v.is_number_integer()) throw DataError(p, "expected a whole number, found " + v.dump());
-      if constexpr (std::is_unsigned_v<T>) {
-        if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() < 0)
-          throw DataError(p, "expected a number of 0 or more, found " + v.dump());
-      }
+      out = detail::WholeNumber<T>(v, p);
     } else {
-      if (!std::isfinite(v.get<double>())) throw DataError(p, "expected a finite number");
+      out = detail::RealNumber<T>(v, p);
     }
-    out = v.get<T>();
   }
 };
 
@@ -148,13 +207,15 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void Read(E& out, const json& v, LoadContext&, const std::string& p) {
     if (v.is_number_integer()) {
-      out = static_cast<E>(v.get<int>());
+      using U = std::underlying_type_t<E>;
+      const U n = detail::WholeNumber<U>(v, p);
       if constexpr (requires { EnumNamesOf(E{}); }) {
-        int i = v.get<int>();
-        if (i < 0 || i >= static_cast<int>(EnumNamesOf(E{}).size()))
+        const long long i = static_cast<long long>(n);
+        if (i < 0 || i >= static_cast<long long>(EnumNamesOf(E{}).size()))
           throw DataError(p, "value " + v.dump() + " is not one of the " + std::to_string(EnumNamesOf(E{}).size()) +
                                  " values of this kind");
       }
+      out = static_cast<E>(n);
       return;
     }
     if constexpr (requires { EnumNamesOf(E{}); }) {
@@ -167,7 +228,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
           }
         std::string all;
         for (auto& n : names) all += (all.empty() ? "" : ", ") + n;
-        throw DataError(p, "unknown value " + v.dump() + " (expected one of " + all + ")");
+        throw DataError(p, "unknown value " + ShowJson(v) + " (expected one of " + all + ")");
       }
     }
     throw DataError(p, "expected a whole number or a value name, found " + TypeName(v));
@@ -176,8 +237,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 namespace detail {
 inline float Number(const json& v, const std::string& p) {
-  if (!v.is_number() || !std::isfinite(v.get<double>())) throw DataError(p, "expected a finite number, found " + TypeName(v));
-  return v.get<float>();
+  if (!v.is_number()) throw DataError(p, "expected a finite number, found " + TypeName(v));
+  return RealNumber<float>(v, p);
 }
 template <int N>
 void ReadArray(float* out, const json& v, const std::string& p) {
@@ -230,8 +291,8 @@ struct FieldCodec<glm::quat> {
 template <>
 struct FieldCodec<LayerMask> {
   static void Read(LayerMask& out, const json& v, LoadContext&, const std::string& p) {
-    if (v.is_number_unsigned()) {
-      out.value = v.get<unsigned>();
+    if (v.is_number_integer()) {
+      out.value = detail::WholeNumber<unsigned>(v, p);
       return;
     }
     if (!v.is_array()) throw DataError(p, "expected a list of layer names, found " + TypeName(v));
@@ -239,7 +300,7 @@ struct FieldCodec<LayerMask> {
     for (size_t i = 0; i < v.size(); ++i) {
       if (!v[i].is_string()) throw DataError(p + "/" + std::to_string(i), "expected a layer name");
       int l = Layers::NameToLayer(v[i].get<std::string>());
-      if (l < 0) throw DataError(p + "/" + std::to_string(i), "unknown layer " + v[i].dump());
+      if (l < 0) throw DataError(p + "/" + std::to_string(i), "unknown layer " + ShowJson(v[i]));
       out.value |= 1u << l;
     }
   }

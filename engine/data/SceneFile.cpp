@@ -5,12 +5,33 @@
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Registry.h"
 
 namespace engine::data {
 namespace {
+
+// What one load may build. A level of the game has a few hundred objects; the limits keep a file
+// of templates that include each other many times over from taking the machine down.
+constexpr int kMaxNesting = 64;             // objects inside objects, templates counted
+constexpr int kMaxTemplateDepth = 16;       // templates inside templates
+constexpr size_t kMaxObjects = 20000;       // objects built by one file, templates expanded
+constexpr size_t kMaxComponents = 50000;    // components built by one file, templates expanded
+constexpr size_t kMaxTemplateBytes = 32u << 20;  // template text expanded by one file
+
+// A file's text shown in a message: escaped and cut short.
+std::string Shown(const std::string& text) { return Log::Escape(text, 80); }
+
+// Reads and parses an outside JSON file; throws a DataError at `pointer` naming `what`.
+json ReadJsonFile(const std::filesystem::path& file, size_t maxBytes, const std::string& what, const std::string& pointer) {
+  std::string text, error;
+  if (!Assets::ReadText(file, maxBytes, text, error)) throw DataError(pointer, what + " " + error);
+  json doc;
+  if (!ParseJsonLimited(text, doc, error)) throw DataError(pointer, what + " is " + error);
+  return doc;
+}
 
 // Ids of one file, or of one template instance ("~" is its root).
 struct Scope {
@@ -56,35 +77,37 @@ class FileBuilder : public LoadContext {
   std::shared_ptr<const void> LoadAsset(const std::string& path, std::type_index type,
                                         const std::function<std::shared_ptr<void>(const json&, LoadContext&)>& make,
                                         const std::string& pointer) override {
-    std::string key = Assets::Resolve(path).string();
+    std::filesystem::path file;
+    std::string error;
+    if (!Assets::Resolve(path, file, error)) throw DataError(pointer, "asset file \"" + Shown(path) + "\": " + error);
+    std::string key = file.string();
     if (auto cached = Assets::Cached(key, type)) return cached;
-    std::string text;
-    if (!Assets::ReadText(key, text)) throw DataError(pointer, "asset file \"" + path + "\" cannot be read");
-    json doc;
-    try {
-      doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-      throw DataError(pointer, "asset file \"" + path + "\" is not valid JSON: " + e.what());
-    }
+    json doc = ReadJsonFile(file, FileLimits::kAsset, "asset file \"" + Shown(path) + "\"", pointer);
     std::shared_ptr<void> asset;
     try {
       asset = make(doc, *this);
     } catch (const DataError& e) {
-      throw DataError(pointer, "in asset \"" + path + "\": " + e.Pointer() + ": " + e.Reason());
+      throw DataError(pointer, "in asset \"" + Shown(path) + "\": " + (e.Pointer().empty() ? "/" : e.Pointer()) + ": " +
+                                   e.Reason());
     }
     Assets::Store(key, type, asset);
     return asset;
   }
 
   std::unique_ptr<SceneObject> BuildObject(const json& desc, const std::string& ptr, Scope& scope, int depth) {
-    if (depth > 64) throw DataError(ptr, "objects are nested too deeply (templates including themselves?)");
+    if (depth > kMaxNesting)
+      throw DataError(ptr, "objects are nested more than " + std::to_string(kMaxNesting) +
+                               " levels deep (templates including themselves?)");
     if (!desc.is_object()) throw DataError(ptr, "expected an object description, found " + TypeName(desc));
+    if (++_objects > kMaxObjects)
+      throw DataError(ptr, "the file builds more than " + std::to_string(kMaxObjects) +
+                               " objects (templates expanded); split it or use fewer copies");
     static const char* kKeys[] = {"id", "name", "template", "active", "tag", "layer", "position", "rotation",
                                   "scale", "components", "children", "set"};
     for (auto& [key, value] : desc.items()) {
       bool known = false;
       for (const char* k : kKeys) known = known || key == k;
-      if (!known) throw DataError(ptr + "/" + EscapePointer(key), "unknown object key \"" + key + "\"");
+      if (!known) throw DataError(ptr + "/" + EscapePointer(key), "unknown object key \"" + Shown(key) + "\"");
     }
     std::unique_ptr<SceneObject> obj;
     Scope* instanceScope = nullptr;
@@ -108,7 +131,7 @@ class FileBuilder : public LoadContext {
       if (!desc["id"].is_string() || desc["id"].get<std::string>().empty())
         throw DataError(ptr + "/id", "expected a non-empty string");
       std::string id = desc["id"].get<std::string>();
-      if (scope.ids.count(id)) throw DataError(ptr + "/id", "id \"" + id + "\" is used twice in this file");
+      if (scope.ids.count(id)) throw DataError(ptr + "/id", "id \"" + Shown(id) + "\" is used twice in this file");
       scope.ids[id] = obj.get();
     }
     ApplyObjectKeys(*obj, desc, ptr);
@@ -128,26 +151,47 @@ class FileBuilder : public LoadContext {
   }
 
   std::unique_ptr<SceneObject> BuildTemplate(const std::string& name, const std::string& ptr, Scope& scope, int depth) {
-    std::filesystem::path file = name.ends_with(".json") ? Assets::Resolve(name)
-                                                          : Assets::Resolve("templates/" + name + ".json");
-    std::string text;
-    if (!Assets::ReadText(file, text)) throw DataError(ptr, "object template \"" + name + "\" not found (" + file.string() + ")");
-    json doc;
-    try {
-      doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-      throw DataError(ptr, "object template \"" + name + "\" is not valid JSON: " + e.what());
+    const std::string shown = Shown(name);
+    std::string error;
+    auto resolved = _templatePaths.find(name);
+    if (resolved == _templatePaths.end()) {
+      std::filesystem::path found;
+      if (!Assets::Resolve(name.ends_with(".json") ? name : "templates/" + name + ".json", found, error))
+        throw DataError(ptr, "object template \"" + shown + "\": " + error);
+      resolved = _templatePaths.emplace(name, std::move(found)).first;
     }
+    const std::filesystem::path& file = resolved->second;
+    if (_templateDepth >= kMaxTemplateDepth)
+      throw DataError(ptr, "object template \"" + shown + "\" is more than " + std::to_string(kMaxTemplateDepth) +
+                               " templates deep (templates including themselves?)");
+    auto cached = _templates.find(file.string());
+    if (cached == _templates.end()) {
+      std::string text;
+      if (!Assets::ReadText(file, FileLimits::kTemplate, text, error)) {
+        if (!std::filesystem::exists(file)) error = "not found";
+        throw DataError(ptr, "object template \"" + shown + "\" " + error + " (" + Shown(file.string()) + ")");
+      }
+      json doc;
+      if (!ParseJsonLimited(text, doc, error)) throw DataError(ptr, "object template \"" + shown + "\" is " + error);
+      cached = _templates.emplace(file.string(), Template{std::move(doc), text.size()}).first;
+    }
+    // Every copy counts its template's size: many copies of a large template are refused early.
+    _templateBytes += cached->second.bytes;
+    if (_templateBytes > kMaxTemplateBytes)
+      throw DataError(ptr, "the file's templates expand to more than " + std::to_string(kMaxTemplateBytes >> 20) +
+                               " MB of object descriptions; use fewer copies");
     try {
       Scope* saved = _scope;
       _scope = &scope;
-      auto obj = BuildObject(doc, "", scope, depth + 1);
+      ++_templateDepth;
+      auto obj = BuildObject(cached->second.doc, "", scope, depth + 1);
+      --_templateDepth;
       scope.root = obj.get();
       _scope = saved;
       return obj;
     } catch (const DataError& e) {
-      throw DataError(ptr, "in object template \"" + name + "\" (" + file.string() + "): " + (e.Pointer().empty() ? "/" : e.Pointer()) +
-                               ": " + e.Reason());
+      throw DataError(ptr, "in object template \"" + shown + "\" (" + Shown(file.string()) + "): " +
+                               (e.Pointer().empty() ? "/" : e.Pointer()) + ": " + e.Reason());
     }
   }
 
@@ -165,9 +209,11 @@ class FileBuilder : public LoadContext {
       const json& l = desc["layer"];
       int layer = -1;
       if (l.is_string()) layer = Layers::NameToLayer(l.get<std::string>());
-      else if (l.is_number_integer()) layer = l.get<int>();
+      else if (l.is_number_unsigned() && l.get<unsigned long long>() < static_cast<unsigned long long>(Layers::kCount))
+        layer = static_cast<int>(l.get<unsigned long long>());
       if (layer < 0 || layer >= Layers::kCount)
-        throw DataError(ptr + "/layer", "unknown layer " + l.dump());
+        throw DataError(ptr + "/layer", "unknown layer " + ShowJson(l) + " (a layer name or a number from 0 to " +
+                                            std::to_string(Layers::kCount - 1) + ")");
       obj.SetLayer(layer);
     }
     if (desc.contains("position")) {
@@ -196,8 +242,11 @@ class FileBuilder : public LoadContext {
         throw DataError(cptr, "a component needs a \"kind\"");
       std::string kindName = c["kind"].get<std::string>();
       const KindInfo* kind = ComponentRegistry::Instance().Find(kindName);
-      if (!kind) throw DataError(cptr + "/kind", "unknown component kind \"" + kindName + "\"");
+      if (!kind) throw DataError(cptr + "/kind", "unknown component kind \"" + Shown(kindName) + "\"");
       if (!kind->factory) throw DataError(cptr + "/kind", "component kind \"" + kindName + "\" cannot be created by itself");
+      if (++_components > kMaxComponents)
+        throw DataError(cptr, "the file builds more than " + std::to_string(kMaxComponents) +
+                                  " components (templates expanded); split it or use fewer copies");
       Component* comp = obj.AddComponent(kind->factory());
       if (c.contains("enabled")) {
         if (!c["enabled"].is_boolean()) throw DataError(cptr + "/enabled", "expected true or false");
@@ -217,7 +266,7 @@ class FileBuilder : public LoadContext {
       for (auto& k : ignored) skip = skip || k == key;
       if (skip) continue;
       const FieldInfo* field = kind.FindField(key);
-      if (!field) throw DataError(ptr + "/" + EscapePointer(key), "unknown field \"" + key + "\" of " + kind.name);
+      if (!field) throw DataError(ptr + "/" + EscapePointer(key), "unknown field \"" + Shown(key) + "\" of " + kind.name);
       // Each kind's reader expects a pointer to its own class.
       void* owner = nullptr;
       for (const KindInfo* k = &kind; k; k = k->base)
@@ -234,9 +283,10 @@ class FileBuilder : public LoadContext {
       std::string kptr = ptr + "/" + EscapePointer(key);
       auto colon = key.rfind(':');
       if (colon == std::string::npos) throw DataError(kptr, "expected a key \"child/path:Kind\" (\":Kind\" for the root)");
+      if (!value.is_object()) throw DataError(kptr, "expected the component's fields as an object, found " + TypeName(value));
       std::string path = key.substr(0, colon), kindName = key.substr(colon + 1);
       SceneObject* target = FollowPath(&root, path);
-      if (!target) throw DataError(kptr, "the template has no object \"" + path + "\"");
+      if (!target) throw DataError(kptr, "the template has no object \"" + Shown(path) + "\"");
       if (kindName == "Transform") {
         // A template's child placed by the instance: position, rotation and scale only.
         if (!value.is_object()) throw DataError(kptr, "expected an object of transform keys");
@@ -247,23 +297,24 @@ class FileBuilder : public LoadContext {
         continue;
       }
       const KindInfo* kind = ComponentRegistry::Instance().Find(kindName);
-      if (!kind) throw DataError(kptr, "unknown component kind \"" + kindName + "\"");
+      if (!kind) throw DataError(kptr, "unknown component kind \"" + Shown(kindName) + "\"");
       Component* comp = nullptr;
       for (auto& c : target->Components())
         if (kind->isInstance(*c)) {
           comp = c.get();
           break;
         }
-      if (!comp) throw DataError(kptr, "object \"" + (path.empty() ? root.Name() : path) + "\" has no " + kindName);
+      if (!comp) throw DataError(kptr, "object \"" + Shown(path.empty() ? root.Name() : path) + "\" has no " + kindName);
       if (value.contains("enabled")) {
         if (!value["enabled"].is_boolean()) throw DataError(kptr + "/enabled", "expected true or false");
         comp->SetEnabled(value["enabled"].get<bool>());
       }
       // Overrides are authored in the outer file: its references resolve there ("~" still
       // names the instance root).
-      Scope overrideScope = *scope.outer;
-      overrideScope.root = scope.root ? scope.root : &root;
-      auto& stored = _scopes.emplace_back(std::make_unique<Scope>(overrideScope));
+      // The override scope looks ids up in the outer file through its chain (no copy of them).
+      auto& stored = _scopes.emplace_back(std::make_unique<Scope>());
+      stored->outer = scope.outer;
+      stored->root = scope.root ? scope.root : &root;
       ReadComponentFields(*comp, *kind, value, kptr, *stored, {"enabled"});
     }
   }
@@ -287,20 +338,32 @@ class FileBuilder : public LoadContext {
   Scope* _scope = &_fileScope;
   std::vector<std::unique_ptr<Scope>> _scopes;
   std::vector<std::pair<Scope*, std::function<void()>>> _fixups;
+  struct Template {
+    json doc;
+    size_t bytes;
+  };
+  std::unordered_map<std::string, Template> _templates;  // parsed once per file load
+  std::unordered_map<std::string, std::filesystem::path> _templatePaths;  // template name -> file
+  size_t _objects = 0, _components = 0, _templateBytes = 0;
+  int _templateDepth = 0;
 };
 
+// One line: file, pointer and reason, with anything the file wrote escaped.
 std::string Where(const std::string& file, const DataError& e) {
-  return file + ": " + (e.Pointer().empty() ? "/" : e.Pointer()) + ": " + e.Reason();
+  return Log::Escape(file + ": " + (e.Pointer().empty() ? "/" : e.Pointer()) + ": " + e.Reason(), 2000);
+}
+
+std::string Unexpected(const std::string& file, const std::exception& e) {
+  return Log::Escape(file + ": /: cannot be loaded: " + e.what(), 2000);
 }
 
 }  // namespace
 
 bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    error = fileName + ": /: not valid JSON: " + e.what();
+  std::string reason;
+  if (!ParseJsonLimited(text, doc, reason)) {
+    error = Log::Escape(fileName, 500) + ": /: " + reason;
     return false;
   }
   FileBuilder builder(fileName);
@@ -308,7 +371,9 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fil
   try {
     if (!doc.is_object()) throw DataError("/", "a scene file is an object with \"objects\"");
     for (auto& [key, value] : doc.items())
-      if (key != "name" && key != "objects") throw DataError("/" + EscapePointer(key), "unknown scene key \"" + key + "\"");
+      if (key != "name" && key != "objects")
+        throw DataError("/" + EscapePointer(key), "unknown scene key \"" + Shown(key) + "\"");
+    if (doc.contains("name") && !doc["name"].is_string()) throw DataError("/name", "expected a string");
     if (!doc.contains("objects") || !doc["objects"].is_array()) throw DataError("/objects", "expected a list of objects");
     const json& objects = doc["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -319,15 +384,26 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fil
   } catch (const DataError& e) {
     error = Where(fileName, e);
     return false;
+  } catch (const std::exception& e) {
+    // A reader that missed a check: still one message, never a crash.
+    error = Unexpected(fileName, e);
+    return false;
   }
   for (auto& r : roots) scene.AddRoot(std::move(r));
   return true;
 }
 
 bool LoadSceneFile(Scene& scene, const std::string& path, std::string& error) {
+  // Paths from the build list are already absolute and checked; a relative one is an asset path.
+  std::filesystem::path file = path;
+  std::string reason;
+  if (!file.is_absolute() && !Assets::Resolve(path, file, reason)) {
+    error = Log::Escape(path, 500) + ": /: " + reason;
+    return false;
+  }
   std::string text;
-  if (!Assets::ReadText(Assets::Resolve(path), text)) {
-    error = path + ": cannot be read";
+  if (!Assets::ReadText(file, FileLimits::kScene, text, reason)) {
+    error = Log::Escape(path, 500) + ": /: " + reason;
     return false;
   }
   return LoadSceneText(scene, text, path, error);
@@ -354,6 +430,11 @@ SceneObject* InstantiateJson(const json& desc, const std::string& fileName, Tran
     Log::Error("Instantiate failed: " + msg);
     if (error) *error = msg;
     return nullptr;
+  } catch (const std::exception& e) {
+    std::string msg = Unexpected(fileName, e);
+    Log::Error("Instantiate failed: " + msg);
+    if (error) *error = msg;
+    return nullptr;
   }
   return Place(std::move(root), parent);
 }
@@ -361,15 +442,14 @@ SceneObject* InstantiateJson(const json& desc, const std::string& fileName, Tran
 
 SceneObject* Instantiate(const std::string& templateName, Transform* parent, std::string* error) {
   json desc = {{"template", templateName}};
-  return InstantiateJson(desc, "template " + templateName, parent, error);
+  return InstantiateJson(desc, "template " + Log::Escape(templateName, 80), parent, error);
 }
 
 SceneObject* InstantiateText(const std::string& objectJson, Transform* parent, std::string* error) {
   json desc;
-  try {
-    desc = json::parse(objectJson);
-  } catch (const json::parse_error& e) {
-    std::string msg = std::string("object: /: not valid JSON: ") + e.what();
+  std::string reason;
+  if (!ParseJsonLimited(objectJson, desc, reason)) {
+    std::string msg = "object: /: " + reason;
     Log::Error("Instantiate failed: " + msg);
     if (error) *error = msg;
     return nullptr;

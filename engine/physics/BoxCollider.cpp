@@ -1,4 +1,5 @@
 #include "engine/physics/BoxCollider.h"
+#include "engine/core/StructureVersion.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -15,6 +16,7 @@ constexpr float kMinHalfExtent = 1e-4f;
 void BoxCollider::Describe(data::Kind<BoxCollider>& k) { k.Field("Size", &BoxCollider::_size); }
 
 void BoxCollider::SetSize(const glm::vec3& size) {
+  ++engine::detail::gPhysicsEpoch;
   if (size == _size) return;
   _size = size;
   MarkShapeDirty();

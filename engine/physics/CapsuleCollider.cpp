@@ -1,4 +1,5 @@
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/core/StructureVersion.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -19,18 +20,21 @@ void CapsuleCollider::Describe(data::Kind<CapsuleCollider>& k) {
 }
 
 void CapsuleCollider::SetRadius(float radius) {
+  ++engine::detail::gPhysicsEpoch;
   if (radius == _radius) return;
   _radius = radius;
   MarkShapeDirty();
 }
 
 void CapsuleCollider::SetHeight(float height) {
+  ++engine::detail::gPhysicsEpoch;
   if (height == _height) return;
   _height = height;
   MarkShapeDirty();
 }
 
 void CapsuleCollider::SetDirection(CapsuleDirection direction) {
+  ++engine::detail::gPhysicsEpoch;
   if (direction == _direction) return;
   _direction = direction;
   MarkShapeDirty();

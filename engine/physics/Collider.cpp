@@ -1,4 +1,5 @@
 #include "engine/physics/Collider.h"
+#include "engine/core/StructureVersion.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -33,20 +34,24 @@ void Collider::Awake() {
 }
 
 void Collider::OnEnable() {
+  ++engine::detail::gPhysicsEpoch;
   if (Scene* scene = GetScene()) PhysicsWorld::Of(*scene).Add(this);
 }
 
 void Collider::OnDisable() {
+  ++engine::detail::gPhysicsEpoch;
   if (_world) _world->Remove(this);
 }
 
 void Collider::SetCenter(const glm::vec3& center) {
+  ++engine::detail::gPhysicsEpoch;
   if (center == _center) return;
   _center = center;
   MarkShapeDirty();
 }
 
 void Collider::SetIsTrigger(bool isTrigger) {
+  ++engine::detail::gPhysicsEpoch;
   if (isTrigger == _isTrigger) return;
   _isTrigger = isTrigger;
   MarkShapeDirty();  // moves between the body's compound and an object of its own

@@ -1,5 +1,7 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/core/StructureVersion.h"
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -58,8 +60,9 @@ bool Queryable(const btBroadphaseProxy* proxy) { return proxy->m_collisionFilter
 // Colliders touching a sphere: contact points at or below zero distance.
 class OverlapCollector : public btCollisionWorld::ContactResultCallback {
  public:
-  OverlapCollector(const btCollisionObject& probe, unsigned layerMask, QueryTriggerInteraction triggers)
-      : _probe(probe), _layerMask(layerMask), _triggers(triggers) {}
+  OverlapCollector(const btCollisionObject& probe, unsigned layerMask, QueryTriggerInteraction triggers,
+                   std::vector<Collider*>& out)
+      : found(out), _probe(probe), _layerMask(layerMask), _triggers(triggers) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override { return Queryable(proxy); }
 
@@ -76,7 +79,7 @@ class OverlapCollector : public btCollisionWorld::ContactResultCallback {
     return 0;
   }
 
-  std::vector<Collider*> found;
+  std::vector<Collider*>& found;
 
  private:
   const btCollisionObject& _probe;
@@ -84,16 +87,26 @@ class OverlapCollector : public btCollisionWorld::ContactResultCallback {
   QueryTriggerInteraction _triggers;
 };
 
-std::vector<Collider*> Overlapping(PhysicsWorld& world, const glm::vec3& center, float radius, unsigned layerMask,
-                                   QueryTriggerInteraction triggers) {
+void Overlapping(PhysicsWorld& world, const glm::vec3& center, float radius, unsigned layerMask,
+                 QueryTriggerInteraction triggers, std::vector<Collider*>& out) {
+  out.clear();
   btSphereShape sphere(std::max(radius, kRayStartRadius));
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-  OverlapCollector collector(probe, layerMask, triggers);
+  OverlapCollector collector(probe, layerMask, triggers, out);
   world.Dynamics().contactTest(&probe, collector);
-  return std::move(collector.found);
 }
+
+std::vector<Collider*> Overlapping(PhysicsWorld& world, const glm::vec3& center, float radius, unsigned layerMask,
+                                   QueryTriggerInteraction triggers) {
+  std::vector<Collider*> found;
+  Overlapping(world, center, radius, layerMask, triggers, found);
+  return found;
+}
+
+// The colliders a cast starts inside, kept between casts so a cast asks nothing of the heap.
+thread_local std::vector<Collider*> tStartInside;
 
 // Whether a hit on `c` at `fraction` becomes the query's closest one: on the masked layers, not a
 // trigger unless asked, not one of the colliders the query started inside, nearer than the best.
@@ -160,11 +173,28 @@ class SweepCallback : public btCollisionWorld::ConvexResultCallback {
   const std::vector<Collider*>& _ignored;
 };
 
+// What the last query's sync saw. A query whose world has not changed since (no transform moved,
+// no body or collider changed, no object added, removed or re-layered, no step taken) reads the
+// world as that sync left it; the rope's obstacle gathering asks several times per step.
+struct QuerySync {
+  const PhysicsWorld* world = nullptr;
+  unsigned long long transforms = ~0ull, physics = ~0ull, structure = ~0ull, steps = ~0ull;
+  unsigned tableVersion = ~0u;
+};
+thread_local QuerySync tQuerySync;
+
 PhysicsWorld* QueryWorld(Scene& scene) {
   PhysicsWorld* world = scene.FindExtra<PhysicsWorld>();
   if (!world) return nullptr;
+  QuerySync& q = tQuerySync;
+  if (q.world == world && q.transforms == detail::gTransformEpoch && q.physics == detail::gPhysicsEpoch &&
+      q.structure == detail::gStructureVersion && q.steps == world->StepCount() &&
+      q.tableVersion == Physics::CollisionTableVersion() && world->GravityIs(Physics::Gravity()))
+    return world;
   world->Sync();
   world->Dynamics().updateAabbs();
+  q = {world, detail::gTransformEpoch, detail::gPhysicsEpoch, detail::gStructureVersion, world->StepCount(),
+       Physics::CollisionTableVersion()};
   return world;
 }
 
@@ -202,8 +232,8 @@ bool Physics::Raycast(Scene& scene, const glm::vec3& origin, const glm::vec3& di
   if (!world) return false;
   const glm::vec3 dir = direction / length;
   const float reach = std::min(maxDistance, kFarthest);
-  const std::vector<Collider*> inside = Overlapping(*world, origin, kRayStartRadius, Physics::kAllLayers,
-                                                    QueryTriggerInteraction::Collide);
+  std::vector<Collider*>& inside = tStartInside;
+  Overlapping(*world, origin, kRayStartRadius, Physics::kAllLayers, QueryTriggerInteraction::Collide, inside);
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + dir * reach);
   RayCallback callback(layerMask, triggers, inside);
@@ -227,8 +257,8 @@ bool Physics::SphereCast(Scene& scene, const glm::vec3& origin, float radius, co
   const glm::vec3 dir = direction / length;
   const float reach = std::min(maxDistance, kFarthest);
   // Bullet's sweep reports colliders the sphere starts in at distance zero; the cast looks past them.
-  const std::vector<Collider*> overlapped =
-      Overlapping(*world, origin, radius, Physics::kAllLayers, QueryTriggerInteraction::Collide);
+  std::vector<Collider*>& overlapped = tStartInside;
+  Overlapping(*world, origin, radius, Physics::kAllLayers, QueryTriggerInteraction::Collide, overlapped);
   btSphereShape sphere(radius);
   const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * reach));
@@ -237,6 +267,15 @@ bool Physics::SphereCast(Scene& scene, const glm::vec3& origin, float radius, co
   if (!callback.best) return false;
   FillHit(hit, callback.best, callback.point, callback.normal, dir, callback.m_closestHitFraction * reach);
   return true;
+}
+
+void Physics::OverlapSphere(Scene& scene, const glm::vec3& center, float radius, unsigned layerMask,
+                            QueryTriggerInteraction triggers, std::vector<Collider*>& out) {
+  out.clear();
+  if (!(radius >= 0.0f)) return;
+  PhysicsWorld* world = QueryWorld(scene);
+  if (!world) return;
+  Overlapping(*world, center, radius, layerMask, triggers, out);
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Scene& scene, const glm::vec3& center, float radius, unsigned layerMask,

@@ -62,6 +62,9 @@ class Physics {
                          RaycastHit& hit, float maxDistance, unsigned layerMask, QueryTriggerInteraction triggers);
   static std::vector<Collider*> OverlapSphere(Scene& scene, const glm::vec3& center, float radius,
                                               unsigned layerMask, QueryTriggerInteraction triggers);
+  // The same into a list the caller keeps (emptied first; no allocation once it has grown).
+  static void OverlapSphere(Scene& scene, const glm::vec3& center, float radius, unsigned layerMask,
+                            QueryTriggerInteraction triggers, std::vector<Collider*>& out);
 
   // Brings moved transforms into the active scene's world now (queries do this themselves).
   static void SyncTransforms();

@@ -289,7 +289,14 @@ void PhysicsWorld::SortBodies() {
     for (const SceneObject* o = body->GetSceneObject().Parent(); o; o = o->Parent()) ++depth;
     body->_depth = depth;
   }
-  std::stable_sort(_bodies.begin(), _bodies.end(), [](Rigidbody* a, Rigidbody* b) { return a->_depth < b->_depth; });
+  // A stable insertion sort in place: the list is almost always sorted already, and unlike
+  // std::stable_sort it needs no buffer from the heap each step.
+  for (size_t i = 1; i < _bodies.size(); ++i) {
+    Rigidbody* b = _bodies[i];
+    size_t j = i;
+    for (; j > 0 && b->_depth < _bodies[j - 1]->_depth; --j) _bodies[j] = _bodies[j - 1];
+    _bodies[j] = b;
+  }
 }
 
 void PhysicsWorld::SyncBodies() {
@@ -353,6 +360,7 @@ void PhysicsWorld::SyncJoints() {
 // ---- step
 
 void PhysicsWorld::Step(float dt) {
+  ++_stepCount;
   Sync();
   if (dt > 0.0f) _impl->world.stepSimulation(dt, 0);
   WriteBack();

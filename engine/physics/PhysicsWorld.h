@@ -54,6 +54,9 @@ class PhysicsWorld {
 
   // One fixed step: sync, simulate `dt` seconds, write back.
   void Step(float dt);
+  // Steps taken so far, and whether the world's gravity is this one (for queries' caches).
+  unsigned long long StepCount() const { return _stepCount; }
+  bool GravityIs(const glm::vec3& g) const { return _gravity == g; }
   // Brings the Bullet world up to date with the scene (queries call it).
   void Sync();
 
@@ -98,6 +101,7 @@ class PhysicsWorld {
   std::vector<CharacterJoint*> _joints;
   unsigned _tableVersion = ~0u;
   glm::vec3 _gravity{0.0f};
+  unsigned long long _stepCount = 0;
   bool _syncing = false;
 };
 

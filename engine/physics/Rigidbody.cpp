@@ -1,4 +1,5 @@
 #include "engine/physics/Rigidbody.h"
+#include "engine/core/StructureVersion.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -50,16 +51,19 @@ void Rigidbody::Awake() {
 }
 
 void Rigidbody::OnEnable() {
+  ++engine::detail::gPhysicsEpoch;
   if (Scene* scene = GetScene()) PhysicsWorld::Of(*scene).Add(this);
 }
 
 void Rigidbody::OnDisable() {
+  ++engine::detail::gPhysicsEpoch;
   if (_world) _world->Remove(this);
 }
 
 // ---- settings
 
 void Rigidbody::SetMass(float mass) {
+  ++engine::detail::gPhysicsEpoch;
   mass = std::clamp(mass, kMinMass, kMaxMass);
   if (mass == _mass) return;
   _mass = mass;
@@ -77,16 +81,19 @@ void Rigidbody::SetAngularDrag(float angularDrag) {
 }
 
 void Rigidbody::SetUseGravity(bool useGravity) {
+  ++engine::detail::gPhysicsEpoch;
   _useGravity = useGravity;
   if (_body) ApplyGravityFlag();
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
+  ++engine::detail::gPhysicsEpoch;
   _constraints = constraints;
   if (_body) ApplyFactors();
 }
 
 void Rigidbody::SetIsKinematic(bool isKinematic) {
+  ++engine::detail::gPhysicsEpoch;
   if (isKinematic == _isKinematic) return;
   _isKinematic = isKinematic;
   _movePosition.reset();
@@ -227,6 +234,7 @@ glm::quat Rigidbody::Rotation() const {
 }
 
 void Rigidbody::SetPosition(const glm::vec3& position) {
+  ++engine::detail::gPhysicsEpoch;
   Transform& t = GetTransform();
   const glm::quat rotation = Rotation();
   t.SetPosition(position);
@@ -238,6 +246,7 @@ void Rigidbody::SetPosition(const glm::vec3& position) {
 }
 
 void Rigidbody::SetRotation(const glm::quat& rotation) {
+  ++engine::detail::gPhysicsEpoch;
   Transform& t = GetTransform();
   const glm::vec3 position = Position();
   t.SetRotation(rotation);
@@ -249,6 +258,7 @@ void Rigidbody::SetRotation(const glm::quat& rotation) {
 }
 
 void Rigidbody::MovePosition(const glm::vec3& position) {
+  ++engine::detail::gPhysicsEpoch;
   if (_isKinematic)
     _movePosition = position;
   else
@@ -256,6 +266,7 @@ void Rigidbody::MovePosition(const glm::vec3& position) {
 }
 
 void Rigidbody::MoveRotation(const glm::quat& rotation) {
+  ++engine::detail::gPhysicsEpoch;
   if (_isKinematic)
     _moveRotation = glm::normalize(rotation);
   else

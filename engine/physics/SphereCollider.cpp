@@ -1,4 +1,5 @@
 #include "engine/physics/SphereCollider.h"
+#include "engine/core/StructureVersion.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -18,6 +19,7 @@ void SphereCollider::Describe(data::Kind<SphereCollider>& k) {
 }
 
 void SphereCollider::SetRadius(float radius) {
+  ++engine::detail::gPhysicsEpoch;
   if (radius == _radius) return;
   _radius = radius;
   MarkShapeDirty();

@@ -1,6 +1,7 @@
 #include "engine/platform/EventRecorder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -17,6 +18,11 @@ void EventRecorder::Append(const std::string& fileName, nlohmann::json entry) {
   if (Engine* engine = Engine::Current()) entry["frame"] = engine->GetTime().frameCount;
   // Replace bad UTF-8 rather than throw: a log line never stops the game.
   std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+#ifdef __EMSCRIPTEN__
+  // In the browser every line also goes to the console, named by its file.
+  std::printf("%s %s\n", fileName.c_str(), line.c_str());
+  std::fflush(stdout);
+#endif
   std::ofstream out(path, std::ios::app | std::ios::binary);
   if (out) {
     out << line << '\n';

@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/platform/SystemBrowser.h"
 #include "engine/platform/UserDataFolder.h"
@@ -17,6 +18,26 @@ std::string Checked(std::string token, const std::string& source) {
   Log::Warning("The install-attribution app token from " + source +
                " is not 12 lowercase letters and digits; install attribution stays off");
   return {};
+}
+
+// Reads platform.json from the user data folder: false when there is none, or (with a warning
+// that ends with `consequence`) when it is too large, not JSON or not an object.
+bool ReadConfigFile(nlohmann::json& doc, std::string& file, const std::string& consequence) {
+  std::string path = UserDataFolder::File(PlatformConfig::kFile);
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  file = Log::Escape(path, 500);
+  std::string text, reason;
+  if (!ReadFileLimited(path, FileLimits::kConfig, text, reason) || !ParseJsonLimited(text, doc, reason)) {
+    Log::Warning(file + ":/: " + reason + "; " + consequence);
+    return false;
+  }
+  if (!doc.is_object()) {
+    Log::Warning(file + ":/: not a JSON object; " + consequence);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -33,22 +54,16 @@ std::string PlatformConfig::AttributionAppToken() {
   if (const char* value = std::getenv(kTokenVariable)) {
     return Checked(value, std::string("the environment variable ") + kTokenVariable);
   }
-  std::string path = UserDataFolder::File(kFile);
-  if (path.empty()) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    Log::Warning(path + ": not a JSON object; install attribution stays off");
-    return {};
-  }
+  nlohmann::json doc;
+  std::string file;
+  if (!ReadConfigFile(doc, file, "install attribution stays off")) return {};
   auto it = doc.find("attributionAppToken");
   if (it == doc.end()) return {};
   if (!it->is_string()) {
-    Log::Warning(path + ":/attributionAppToken: expected a string; install attribution stays off");
+    Log::Warning(file + ":/attributionAppToken: expected a string; install attribution stays off");
     return {};
   }
-  return Checked(it->get<std::string>(), path + ":/attributionAppToken");
+  return Checked(it->get<std::string>(), file + ":/attributionAppToken");
 }
 
 std::string PlatformConfig::PrivacyPolicyUrl(const std::string& authored) {
@@ -59,22 +74,16 @@ std::string PlatformConfig::PrivacyPolicyUrl(const std::string& authored) {
   };
   if (const char* value = std::getenv(kPrivacyVariable); value != nullptr && *value != '\0')
     return usable(value, std::string("the environment variable ") + kPrivacyVariable);
-  std::string path = UserDataFolder::File(kFile);
-  if (path.empty()) return authored;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return authored;
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    Log::Warning(path + ": not a JSON object; the authored privacy policy address is used");
-    return authored;
-  }
+  nlohmann::json doc;
+  std::string file;
+  if (!ReadConfigFile(doc, file, "the authored privacy policy address is used")) return authored;
   auto it = doc.find("privacyPolicyUrl");
   if (it == doc.end()) return authored;
   if (!it->is_string()) {
-    Log::Warning(path + ":/privacyPolicyUrl: expected a string; the authored privacy policy address is used");
+    Log::Warning(file + ":/privacyPolicyUrl: expected a string; the authored privacy policy address is used");
     return authored;
   }
-  return usable(it->get<std::string>(), path + ":/privacyPolicyUrl");
+  return usable(it->get<std::string>(), file + ":/privacyPolicyUrl");
 }
 
 }  // namespace engine::platform

@@ -1,7 +1,11 @@
 #include "engine/platform/SystemBrowser.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -11,7 +15,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/EventRecorder.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine::platform {
 namespace {
@@ -43,9 +49,22 @@ bool SystemBrowser::IsWebAddress(const std::string& url) {
   return hostStart < url.size() && url[hostStart] != '/' && url[hostStart] != '?' && url[hostStart] != '#';
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the page opens the address in a new tab, cut off from the game's page.
+EM_JS(int, RopeposeOpenTab, (const char* url), {
+  var w = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+  return w === null ? 0 : 1;
+});
+#endif
+
 bool SystemBrowser::Launch(const std::string& url) {
   Engine* engine = Engine::Current();
   if (!engine || engine->Headless() || std::getenv("ROPEPOSE_NO_BROWSER")) return false;
+#ifdef __EMSCRIPTEN__
+  // A blocked pop-up (noopener always gives null) is not a failure to report.
+  RopeposeOpenTab(url.c_str());
+  return true;
+#else
   std::string program = "xdg-open";
   std::string argument = url;
   char* argv[] = {program.data(), argument.data(), nullptr};
@@ -60,13 +79,14 @@ bool SystemBrowser::Launch(const std::string& url) {
     waitpid(pid, &status, 0);
   }).detach();
   return true;
+#endif
 }
 
 bool SystemBrowser::OpenUrl(const std::string& url) {
   bool accepted = IsWebAddress(url);
   nlohmann::json entry = {{"call", "open_url"}, {"url", url}, {"accepted", accepted}};
   if (!accepted) {
-    Log::Warning("Refused to open \"" + url.substr(0, 200) + "\": only http and https addresses are opened");
+    Log::Warning("Refused to open \"" + Log::Escape(url, 200) + "\": only http and https addresses are opened");
   } else {
     entry["launched"] = Launch(url);
   }

@@ -4,10 +4,14 @@
 #include <filesystem>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/WebStorage.h"
 
 namespace engine::platform {
 
 std::string UserDataFolder::Default() {
+#ifdef __EMSCRIPTEN__
+  return WebStorage::kFolder;  // kept in the browser's IndexedDB
+#endif
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/ropepose";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/ropepose";
   return (std::filesystem::temp_directory_path() / "ropepose").string();

@@ -5,17 +5,49 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/KindCast.h"
 #include "engine/core/Scene.h"
 
 namespace engine::render {
 
+namespace {
+// The main camera, found once and kept until a camera is enabled or disabled or the scenes
+// change shape (objects added, moved, retagged or destroyed).
+struct MainCache {
+  Engine* engine = nullptr;
+  unsigned long long structure = ~0ull;
+  unsigned long long epoch = ~0ull;
+  Camera* camera = nullptr;
+};
+thread_local MainCache gMain;
+thread_local unsigned long long gCameraEpoch = 0;
+}  // namespace
+
+void Camera::OnEnable() { ++gCameraEpoch; }
+void Camera::OnDisable() { ++gCameraEpoch; }
+
 Camera* Camera::Main() {
   Engine* engine = Engine::Current();
   if (!engine) return nullptr;
-  for (auto& scene : engine->Scenes().LoadedScenes())
-    for (Camera* c : scene->FindAll<Camera>())
-      if (c->IsActiveAndEnabled() && c->GetSceneObject().Tag() == "MainCamera") return c;
-  return nullptr;
+  if (gMain.engine == engine && gMain.structure == Scene::StructureVersion() && gMain.epoch == gCameraEpoch)
+    return gMain.camera;
+  // Hierarchy order, active objects only, searched in place (nothing collected on the heap).
+  Camera* found = nullptr;
+  for (auto& scene : engine->Scenes().LoadedScenes()) {
+    scene->ForEachObject(
+        [&](SceneObject& o) {
+          if (found || o.IsDestroyed() || o.Tag() != "MainCamera") return;
+          for (auto& c : o.Components())
+            if (auto* cam = KindCast<Camera>(c.get()); cam && !cam->IsDestroyed() && cam->IsActiveAndEnabled()) {
+              found = cam;
+              return;
+            }
+        },
+        false);
+    if (found) break;
+  }
+  gMain = {engine, Scene::StructureVersion(), gCameraEpoch, found};
+  return found;
 }
 
 glm::vec2 Camera::ScreenSize() {

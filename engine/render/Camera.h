@@ -57,6 +57,10 @@ class Camera : public Component {
   static void Describe(data::Kind<Camera>& k);
   const char* KindName() const override { return "Camera"; }
 
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
   // Camera-space direction (z = 1) through a viewport point.
   glm::vec3 ViewportDirection(glm::vec2 viewport) const;

@@ -2,7 +2,7 @@
 
 // Sections: shaders | GPU meshes | shadow map | scene pass | overlay (ImGui backend) | frame.
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 #include <imgui.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -42,8 +42,7 @@ std::vector<OverlayEntry>& OverlayPasses() {
 
 // ---------------------------------------------------------------------------------- shaders
 
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kLitVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
@@ -65,8 +64,7 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
-in vec3 vNormal;
+const char* kLitFragment = R"(in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vLight;
@@ -115,19 +113,16 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kDepthVertex = R"(layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
-void main() {}
+const char* kDepthFragment = R"(void main() {}
 )";
 
-const char* kSkyVertex = R"(#version 330 core
-out float vHeight;
+const char* kSkyVertex = R"(out float vHeight;
 void main() {
   vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
   vHeight = p.y * 0.5 + 0.5;
@@ -135,16 +130,14 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
-in float vHeight;
+const char* kSkyFragment = R"(in float vHeight;
 uniform vec4 uTop;
 uniform vec4 uHorizon;
 out vec4 fragColor;
 void main() { fragColor = mix(uHorizon, uTop, smoothstep(0.0, 1.0, clamp(vHeight, 0.0, 1.0))); }
 )";
 
-const char* kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+const char* kUiVertex = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uProj;
@@ -153,8 +146,7 @@ out vec4 vColor;
 void main() { vUv = aUv; vColor = aColor; gl_Position = uProj * vec4(aPos, 0.0, 1.0); }
 )";
 
-const char* kUiFragment = R"(#version 330 core
-in vec2 vUv;
+const char* kUiFragment = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
@@ -163,7 +155,8 @@ void main() { fragColor = vColor * texture(uTex, vUv); }
 
 GLuint Compile(GLenum type, const char* source, const char* name) {
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[] = {gl::kShaderPrelude, source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -318,7 +311,7 @@ struct SceneRenderer::Impl {
     if (size == 0) return;
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -328,7 +321,8 @@ struct SceneRenderer::Impl {
     glGenFramebuffers(1, &shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-    glDrawBuffer(GL_NONE);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Warning("render: shadow map incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -556,7 +550,7 @@ struct SceneRenderer::Impl {
         glScissor(static_cast<GLint>(c.x), static_cast<GLint>(screen.y - c.w), static_cast<GLsizei>(c.z - c.x),
                   static_cast<GLsizei>(c.w - c.y));
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+        gl::DrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
                                  sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                  reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
                                  static_cast<GLint>(cmd.VtxOffset));

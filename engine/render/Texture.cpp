@@ -1,12 +1,13 @@
 #include "engine/render/Texture.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <stb/stb_image.h>
 
 #include <map>
 #include <mutex>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/render/GlContext.h"
@@ -21,11 +22,32 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
 Texture::~Texture() { GlContext::ReleaseTexture(_glId, _glContext); }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path, std::string& error) {
-  auto file = data::Assets::Resolve(path);
+  // An absolute path comes from the program (a screenshot read back); a relative one is an
+  // asset path and stays inside the assets folder.
+  std::filesystem::path file = path;
+  std::string reason, bytes;
+  if (!file.is_absolute() && !data::Assets::Resolve(path, file, reason)) {
+    error = Log::Escape(path, 500) + ": " + reason;
+    return nullptr;
+  }
+  if (!data::Assets::ReadText(file, FileLimits::kPicture, bytes, reason)) {
+    error = Log::Escape(file.string(), 500) + ": " + reason;
+    return nullptr;
+  }
+  // The header is read first: a small file may claim a picture too large to unpack.
+  constexpr int kMaxSide = 8192;
   int w = 0, h = 0, n = 0;
-  unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
+  if (stbi_info_from_memory(data, size, &w, &h, &n) && (w > kMaxSide || h > kMaxSide)) {
+    error = Log::Escape(file.string(), 500) + ": the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels, larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide);
+    return nullptr;
+  }
+  unsigned char* pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4);
   if (!pixels) {
-    error = file.string() + ": cannot read the picture (" + (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
+    error = Log::Escape(file.string(), 500) + ": cannot read the picture (" +
+            (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
     return nullptr;
   }
   std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * h * 4);
@@ -38,10 +60,16 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path, std::string& err
 std::shared_ptr<Texture> Texture::LoadCached(const std::string& path) {
   static std::mutex mutex;
   static std::map<std::string, std::weak_ptr<Texture>> cache;
-  std::string key = data::Assets::Resolve(path).string();
+  // Pictures named by authored data: asset paths only.
+  std::filesystem::path file;
+  std::string error;
+  if (!data::Assets::Resolve(path, file, error)) {
+    Log::Error(Log::Escape(path, 500) + ": " + error);
+    return nullptr;
+  }
+  std::string key = file.string();
   std::lock_guard lock(mutex);
   if (auto t = cache[key].lock()) return t;
-  std::string error;
   auto t = Load(path, error);
   if (!t) {
     Log::Error(error);

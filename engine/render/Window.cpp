@@ -1,7 +1,7 @@
 #include "engine/render/Window.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,9 +27,15 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
     error = std::string("no display for the game window: ") + SDL_GetError();
     return false;
   }
+#ifdef ROPEPOSE_GLES
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -58,12 +64,13 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
     return false;
   }
   if (!ctx) {
-    error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    error = std::string("no ") + gl::kContextName + " context: " + SDL_GetError();
     SDL_DestroyWindow(w);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   SDL_GL_MakeCurrent(w, ctx);
+#ifndef ROPEPOSE_GLES
   if (epoxy_gl_version() < 33) {
     error = "the OpenGL context is older than 3.3";
     SDL_GL_DeleteContext(ctx);
@@ -71,6 +78,7 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
+#endif
   _engine = &engine;
   _window = w;
   _context = ctx;
@@ -80,7 +88,9 @@ bool Window::Open(Engine& engine, const WindowConfig& config, std::string& error
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &sampleBuffers);
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &_samples);
   if (!sampleBuffers) _samples = 0;
+#ifndef ROPEPOSE_GLES  // OpenGL ES multisamples whenever the framebuffer has samples
   if (_samples > 0) glEnable(GL_MULTISAMPLE);
+#endif
   GlContext::BeginContext();
   UpdateScreenSize();
   _renderer = std::make_unique<SceneRenderer>();
@@ -128,6 +138,17 @@ glm::vec2 Window::ToScreen(float windowX, float windowY) const {
   return {windowX * scale.x, (static_cast<float>(wh) - windowY) * scale.y};
 }
 
+bool Window::IsTouchCopy(uint32_t timestamp) const {
+#ifdef __EMSCRIPTEN__
+  // A browser follows a touch with mouse events of its own, on no touch id; the finger is the
+  // pointer, so mouse events right after a finger are that finger's copies.
+  return _sawFinger && timestamp - _lastFingerTime < 1000;
+#else
+  (void)timestamp;
+  return false;
+#endif
+}
+
 void Window::SetFront(bool visible, bool focused) {
   const bool wasFront = _visible && _focused;
   _visible = visible;
@@ -164,14 +185,17 @@ void Window::HandleEvent(const void* sdlEvent) {
     case SDL_APP_WILLENTERBACKGROUND: SetFront(false, _focused); break;
     case SDL_APP_DIDENTERFOREGROUND: SetFront(true, _focused); break;
     case SDL_MOUSEBUTTONDOWN:
+      if (IsTouchCopy(e.button.timestamp)) break;
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         input.QueuePress(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       break;
     case SDL_MOUSEBUTTONUP:
+      if (IsTouchCopy(e.button.timestamp)) break;
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         input.QueueRelease(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       break;
     case SDL_MOUSEMOTION:
+      if (IsTouchCopy(e.motion.timestamp)) break;
       if (e.motion.which != SDL_TOUCH_MOUSEID)
         input.QueueMove(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       break;
@@ -179,6 +203,8 @@ void Window::HandleEvent(const void* sdlEvent) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       // The first finger down is the primary pointer until it lifts; other fingers are ignored.
+      _lastFingerTime = e.tfinger.timestamp;
+      _sawFinger = true;
       glm::vec2 p(e.tfinger.x * static_cast<float>(DrawableSize().x), (1.0f - e.tfinger.y) * static_cast<float>(DrawableSize().y));
       if (e.type == SDL_FINGERDOWN && !_fingerDown) {
         _fingerDown = true;
@@ -222,6 +248,10 @@ void Window::EndFrame() {
   if (!_window) return;
   for (auto& path : _pendingShots) SaveScreenshot(path);
   _pendingShots.clear();
+#ifdef __EMSCRIPTEN__
+  // The browser presents the canvas when the animation frame returns and paces the frames.
+  return;
+#endif
   int target = _engine->GetTime().targetFrameRate;
   int interval = target > 0 ? 0 : 1;
   if (interval != _swapInterval) {
@@ -240,6 +270,24 @@ void Window::EndFrame() {
       if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
     }
   }
+}
+
+void Window::LoseGraphics() {
+  if (!_renderer) return;
+  // The GL objects died with the context: forget them without deleting.
+  GlContext::EndContext();
+  if (_engine) _engine->RemoveSystem("render.scene");
+  _renderer.reset();
+  Log::Warning("Graphics context lost; the game goes on and draws again when it is restored");
+}
+
+void Window::RestoreGraphics() {
+  if (!_window || _renderer) return;
+  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
+  GlContext::BeginContext();  // meshes and textures upload again into the new context
+  _renderer = std::make_unique<SceneRenderer>();
+  _renderer->Install(*_engine);
+  Log::Info("Graphics context restored");
 }
 
 void Window::RequestScreenshot(const std::string& path) { _pendingShots.push_back(path); }

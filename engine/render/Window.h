@@ -59,6 +59,11 @@ class Window {
   // The file F12 writes: "<data folder>/screenshot-<frame>.png".
   std::string NextScreenshotPath() const;
 
+  // A lost GL context (a browser may take it back at any time) drops the renderer; restoring
+  // builds it again in the new context. Frames keep running in between, undrawn.
+  void LoseGraphics();
+  void RestoreGraphics();
+
   SceneRenderer* Renderer() const { return _renderer.get(); }
   glm::ivec2 DrawableSize() const;
   // The SDL video driver in use ("x11", "wayland", "offscreen", ...).
@@ -72,6 +77,7 @@ class Window {
   void HandleEvent(const void* sdlEvent);
   glm::vec2 ToScreen(float windowX, float windowY) const;
   void UpdateScreenSize();
+  bool IsTouchCopy(uint32_t timestamp) const;
   void SetFront(bool visible, bool focused);
 
   Engine* _engine = nullptr;
@@ -81,6 +87,8 @@ class Window {
   std::vector<std::string> _pendingShots;
   int64_t _activeFinger = -1;
   bool _fingerDown = false;
+  bool _sawFinger = false;
+  uint32_t _lastFingerTime = 0;
   uint64_t _lastCounter = 0;
   uint64_t _frameStart = 0;
   int _swapInterval = -2;

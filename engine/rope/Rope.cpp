@@ -193,8 +193,10 @@ void Rope::GatherObstacles() {
   }
   const float scale = SpaceScale();
   const float reach = 0.5f * glm::length(hi - lo) + (Radius + Resolution + 0.1f * fastest) * scale;
-  const std::vector<physics::Collider*> found =
-      physics::Physics::OverlapSphere(*scene, 0.5f * (lo + hi), reach, CollideLayers.value, physics::QueryTriggerInteraction::Ignore);
+  // Into a kept list: gathering obstacles each step asks nothing of the heap.
+  std::vector<physics::Collider*>& found = _found;
+  physics::Physics::OverlapSphere(*scene, 0.5f * (lo + hi), reach, CollideLayers.value,
+                                  physics::QueryTriggerInteraction::Ignore, found);
   for (physics::Collider* collider : found) {
     RopeObstacle o;
     if (auto* capsule = dynamic_cast<physics::CapsuleCollider*>(collider)) {
@@ -240,6 +242,9 @@ void Rope::RemoveAttachment(RopeAttachment* attachment) {
 }
 
 void Rope::OnEnable() {
+  // Room for the obstacles a rope meets, gathered every step without asking the heap.
+  if (_found.capacity() == 0) _found.reserve(32);
+  if (_obstacles.capacity() == 0) _obstacles.reserve(32);
   if (Scene* scene = GetScene()) RopeWorld::Of(*scene).Add(this);
   if (Engine* engine = Engine::Current()) RopeWorld::InstallSystem(*engine);
 }

@@ -21,6 +21,10 @@ template <class T>
 class Kind;
 }
 
+namespace engine::physics {
+class Collider;
+}
+
 namespace engine::rope {
 
 class RopeAttachment;
@@ -114,6 +118,7 @@ class Rope : public Component {
   float _restLength = 0.0f;  // world units, as last asked (clamped)
   std::vector<Ref<RopeAttachment>> _attachments;
   std::vector<RopeObstacle> _obstacles;
+  std::vector<engine::physics::Collider*> _found;  // colliders near the rope, gathered each step
 };
 
 }  // namespace engine::rope

@@ -69,6 +69,18 @@ void RopeSolver::Build(const glm::vec3& first, const glm::vec3& last, float rest
   capacity = std::clamp(std::max(capacity, 16), count, std::max(count, _settings.MaxParticles));
   const int cursorElement = std::clamp(static_cast<int>(std::floor(_cursor * static_cast<float>(segments))), 0, segments - 1);
 
+  // Room for the rope to grow to a few hundred particles without asking the heap mid-level.
+  const size_t reserve = static_cast<size_t>(std::max(capacity, std::min(256, _settings.MaxParticles)));
+  for (auto* v : {&_x, &_prev, &_v, &_scratch.x, &_scratch.prev, &_scratch.v}) v->reserve(reserve);
+  for (auto* v : {&_invMass, &_restToNext, &_tether, &_lambda, &_relaxExtra, &_scratch.invMass}) v->reserve(reserve);
+  for (auto* v : {&_active, &_attached, &_scratch.active, &_scratch.attached}) v->reserve(reserve);
+  for (auto* v : {&_chain, &_scratch.oldChain, &_scratch.remap}) v->reserve(reserve);
+  for (auto* v : {&_diag, &_upper, &_rhs, &_dLambda, &_weight}) v->reserve(reserve);
+  for (auto* v : {&_normal, &_move}) v->reserve(reserve);
+  _obstacles.reserve(32);
+  _contacts.reserve(16 * reserve);  // every particle near a dozen or so obstacles at once
+  _elements.reserve(reserve);
+  _output.reserve(reserve);
   _x.assign(capacity, glm::vec3(0.0f));
   _prev.assign(capacity, glm::vec3(0.0f));
   _v.assign(capacity, glm::vec3(0.0f));
@@ -120,15 +132,23 @@ void RopeSolver::Relayout(int capacity, int cursorElement) {
   // The chain may be stale while the length is being applied; the gap and the segment count are not.
   const int slots = ParticleSlots();
   const int count = _segments + 1;
-  std::vector<int> oldChain;
-  oldChain.reserve(count);
+  Scratch& sc = _scratch;
+  std::vector<int>& oldChain = sc.oldChain;
+  oldChain.clear();
   for (int s = 0; s < _gapBegin; ++s) oldChain.push_back(s);
   for (int s = _gapEnd; s < slots; ++s) oldChain.push_back(s);
 
-  std::vector<glm::vec3> x(capacity, glm::vec3(0.0f)), prev(capacity, glm::vec3(0.0f)), v(capacity, glm::vec3(0.0f));
-  std::vector<float> invMass(capacity, 0.0f);
-  std::vector<std::uint8_t> active(capacity, 0), attached(capacity, 0);
-  std::vector<int> remap(slots, -1);
+  std::vector<glm::vec3>&x = sc.x, &prev = sc.prev, &v = sc.v;
+  x.assign(capacity, glm::vec3(0.0f));
+  prev.assign(capacity, glm::vec3(0.0f));
+  v.assign(capacity, glm::vec3(0.0f));
+  std::vector<float>& invMass = sc.invMass;
+  invMass.assign(capacity, 0.0f);
+  std::vector<std::uint8_t>&active = sc.active, &attached = sc.attached;
+  active.assign(capacity, 0);
+  attached.assign(capacity, 0);
+  std::vector<int>& remap = sc.remap;
+  remap.assign(slots, -1);
   const int gapBegin = cursorElement + 1;
   const int gapEnd = capacity - (count - 1 - cursorElement);
   for (int j = 0; j < count; ++j) {
@@ -142,12 +162,12 @@ void RopeSolver::Relayout(int capacity, int cursorElement) {
     active[to] = 1;
     attached[to] = _attached[from];
   }
-  _x = std::move(x);
-  _prev = std::move(prev);
-  _v = std::move(v);
-  _invMass = std::move(invMass);
-  _active = std::move(active);
-  _attached = std::move(attached);
+  _x.swap(x);
+  _prev.swap(prev);
+  _v.swap(v);
+  _invMass.swap(invMass);
+  _active.swap(active);
+  _attached.swap(attached);
   _restToNext.assign(capacity, _settings.Resolution);
   _tether.assign(capacity, 0.0f);
   _lambda.assign(capacity, 0.0f);

@@ -251,6 +251,13 @@ class RopeSolver {
   bool _warnedNonFinite = false;
   bool _warnedMaxParticles = false;
   mutable std::vector<glm::vec4> _output;
+  // Kept between relayouts so a growing rope moves its particles without asking the heap.
+  struct Scratch {
+    std::vector<glm::vec3> x, prev, v;
+    std::vector<float> invMass;
+    std::vector<std::uint8_t> active, attached;
+    std::vector<int> oldChain, remap;
+  } _scratch;
 };
 
 }  // namespace engine::rope

@@ -84,6 +84,16 @@ float Evaluate(Ease ease, float t) {
   return t;
 }
 
+detail::EaseTables::EaseTables() {
+  for (int e = 0; e < kEaseCount; ++e) {
+    const Ease ease = static_cast<Ease>(e);
+    sampled[e] = ease == Ease::InSine || ease == Ease::OutSine || ease == Ease::InOutSine || ease == Ease::InExpo ||
+                 ease == Ease::OutExpo || ease == Ease::InOutExpo || ease == Ease::OutElastic;
+    for (int i = 0; i <= kEaseSamples; ++i)
+      samples[e][i] = sampled[e] ? Evaluate(ease, static_cast<float>(i) / static_cast<float>(kEaseSamples)) : 0.0f;
+  }
+}
+
 std::string_view EaseName(Ease ease) {
   static constexpr std::string_view kNames[kEaseCount] = {
       "Linear",  "InQuad",  "OutQuad",   "InOutQuad", "InCubic", "OutCubic",  "InOutCubic", "InSine",     "OutSine",

@@ -24,6 +24,14 @@ thread_local std::vector<Installed> gInstalled;
 
 }  // namespace
 
+TweenManager::TweenManager() {
+  // Room for a busy scene's tweens, so the lists do not grow mid-level.
+  _records.reserve(256);
+  _free.reserve(256);
+  _released.reserve(256);
+  _active.reserve(256);
+}
+
 TweenManager& TweenManager::Get() { return Of(Engine::Get()); }
 
 TweenManager& TweenManager::Of(Engine& engine) {
@@ -97,6 +105,7 @@ void TweenManager::Release(uint32_t index) {
   r.live = false;
   ++r.generation;
   --_liveCount;
+  _releasedSinceCompact = true;
   r.owner.Reset();
   _released.push_back(index);
   if (_userDepth == 0 && !_updating) FlushReleased();
@@ -175,16 +184,21 @@ void TweenManager::Step(uint32_t index, uint32_t generation, double dt) {
     r->from = from;
   }
   double local = r->time - r->delay;
-  double total = r->loops < 0 ? std::numeric_limits<double>::infinity()
-                              : static_cast<double>(r->duration) * static_cast<double>(r->loops);
+  const double duration = r->duration;
+  double total = r->loops < 0 ? std::numeric_limits<double>::infinity() : duration * static_cast<double>(r->loops);
   if (r->duration <= 0.0f || local >= total - kEndTolerance) {
     Finish(index, generation);
     return;
   }
-  double cycle = std::floor(local / r->duration);
-  float f = static_cast<float>((local - cycle * r->duration) / r->duration);
-  if (r->loopType == LoopType::Yoyo && std::fmod(cycle, 2.0) >= 1.0) f = 1.0f - f;
-  glm::vec4 value = Blend(r->kind, r->from, r->to, Evaluate(r->ease, f));
+  float f;
+  if (local < duration) {
+    f = static_cast<float>(local / duration);  // the first loop, the usual case
+  } else {
+    double cycle = std::floor(local / duration);
+    f = static_cast<float>((local - cycle * duration) / duration);
+    if (r->loopType == LoopType::Yoyo && std::fmod(cycle, 2.0) >= 1.0) f = 1.0f - f;
+  }
+  glm::vec4 value = Blend(r->kind, r->from, r->to, EvaluateFast(r->ease, f));
   Guarded(index, generation, [&] { r->set(value); });
 }
 
@@ -231,16 +245,52 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
   double unscaled = std::isfinite(unscaledDeltaTime) && unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0;
   // Tweens started during this pass (by callbacks) are appended and wait for the next frame.
   const size_t count = _active.size();
+  bool anyEnded = false;
   for (size_t i = 0; i < count; ++i) {
     Entry e = _active[i];
     Record* r = Find(e.index, e.generation);
-    if (!r) continue;
-    Step(e.index, e.generation, r->unscaled ? unscaled : scaled);
+    if (!r) {
+      anyEnded = true;
+      continue;
+    }
+    const double dt = r->unscaled ? unscaled : scaled;
+    // The usual step, in place: a started, playing, single-loop vector tween in mid-flight.
+    if (r->started && !r->paused && r->loops == 1 && r->kind != ValueKind::Quat && r->duration > 0.0f &&
+        !OwnerGone(*r)) {
+      const double time = r->time + dt;
+      const double local = time - r->delay;
+      const double duration = r->duration;
+      if (local >= 0.0 && local < duration - kEndTolerance) {
+        r->time = time;
+        const float eased = EvaluateFast(r->ease, static_cast<float>(local / duration));
+        const glm::vec4 value = r->from + (r->to - r->from) * eased;
+        // Inside the update pass nothing is recycled before the pass ends, so the setter may
+        // kill or start tweens freely without the user-code depth count.
+        bool ok = true;
+        try {
+          r->set(value);
+        } catch (const std::exception& ex) {
+          ok = false;
+          Log::Exception(ex, "tween");
+        } catch (...) {
+          ok = false;
+          Log::UnknownException("tween");
+        }
+        if (!ok && Find(e.index, e.generation)) Release(e.index);
+        continue;
+      }
+    }
+    Step(e.index, e.generation, dt);
   }
-  size_t out = 0;
-  for (size_t i = 0; i < _active.size(); ++i)
-    if (Find(_active[i].index, _active[i].generation)) _active[out++] = _active[i];
-  _active.resize(out);
+  // Tweens ended this pass (or killed before it) leave the list; a pass in which none did
+  // leaves it as it is.
+  if (anyEnded || _releasedSinceCompact) {
+    size_t out = 0;
+    for (size_t i = 0; i < _active.size(); ++i)
+      if (Find(_active[i].index, _active[i].generation)) _active[out++] = _active[i];
+    _active.resize(out);
+    _releasedSinceCompact = false;
+  }
   _updating = false;
   if (_userDepth == 0) FlushReleased();
 }

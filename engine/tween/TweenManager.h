@@ -37,7 +37,7 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   static TweenManager& Get();
   static TweenManager& Of(Engine& engine);
 
-  TweenManager() = default;
+  TweenManager();
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 
@@ -104,12 +104,31 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   // The value at the end of the last loop.
   static glm::vec4 EndValue(const Record& r);
 
-  std::deque<Record> _records;  // stable addresses: callbacks may add tweens mid-update
+  // Records by value in chunks that never move (callbacks may add tweens mid-update), reached
+  // by index through a dense table.
+  class Records {
+   public:
+    size_t size() const { return _slots.size(); }
+    Record& operator[](size_t i) { return *_slots[i]; }
+    const Record& operator[](size_t i) const { return *_slots[i]; }
+    void emplace_back() {
+      if (_slots.size() == _chunks.size() * kChunk) _chunks.push_back(std::make_unique<Record[]>(kChunk));
+      _slots.push_back(&_chunks.back()[_slots.size() % kChunk]);
+    }
+    void reserve(size_t n) { _slots.reserve(n); }
+
+   private:
+    static constexpr size_t kChunk = 64;
+    std::vector<std::unique_ptr<Record[]>> _chunks;
+    std::vector<Record*> _slots;
+  };
+  Records _records;
   std::vector<uint32_t> _free;
   std::vector<uint32_t> _released;  // waiting for user code to return
   std::vector<Entry> _active;   // start order; stale entries are dropped after each update
   size_t _liveCount = 0;
   bool _updating = false;
+  bool _releasedSinceCompact = false;
   int _userDepth = 0;
 };
 

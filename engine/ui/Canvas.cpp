@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/KindCast.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
@@ -27,16 +28,19 @@ float Canvas::ScaleFactor() const {
 }
 
 bool Canvas::IsRootCanvas() const {
-  for (SceneObject* o = GetSceneObject().Parent(); o; o = o->Parent())
-    if (o->GetComponent<Canvas>()) return false;
-  return true;
+  unsigned long long version = Scene::StructureVersion();
+  if (_rootVersion != version) {
+    _rootVersion = version;
+    _root = const_cast<Canvas*>(this);
+    for (SceneObject* o = GetSceneObject().Parent(); o; o = o->Parent())
+      if (auto* c = o->GetComponent<Canvas>()) _root = c;
+  }
+  return _root == this;
 }
 
 Canvas* Canvas::RootCanvas() {
-  Canvas* root = this;
-  for (SceneObject* o = GetSceneObject().Parent(); o; o = o->Parent())
-    if (auto* c = o->GetComponent<Canvas>()) root = c;
-  return root;
+  IsRootCanvas();
+  return _root;
 }
 
 void Canvas::UpdateLayoutRootOnly() {
@@ -63,35 +67,93 @@ void Canvas::UpdateLayout() {
   });
 }
 
-std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
-  std::vector<Canvas*> out;
+void Canvas::RefreshElements() {
+  unsigned long long version = Scene::StructureVersion();
+  if (_elementsVersion == version) return;
+  _elementsVersion = version;
+  _elements.clear();
+  _graphics.clear();
+  GetSceneObject().ForEachInHierarchy([this](SceneObject& o) {
+    if (o.IsDestroyed()) return;
+    if (auto* r = o.GetComponent<RectTransform>()) {
+      r->SetLayoutDirty();
+      _elements.push_back(r);
+    }
+    for (auto& c : o.Components())
+      if (!c->IsDestroyed())
+        if (auto* g = KindCast<Graphic>(c.get())) _graphics.push_back(g);
+  });
+}
+
+void Canvas::LayoutPass() {
+  RefreshElements();
+  UpdateLayoutRootOnly();
+  for (RectTransform* r : _elements) r->LayoutCached();
+}
+
+namespace {
+// Every canvas of the loaded scenes in hierarchy order, collected again only when the scenes
+// change shape; which of them are active root canvases is read each time.
+struct CanvasCache {
+  Engine* engine = nullptr;
+  unsigned long long version = ~0ull;
+  std::vector<Canvas*> all;
+};
+thread_local CanvasCache gCanvases;
+thread_local std::vector<Canvas*> gLayoutList;
+}  // namespace
+
+void Canvas::RootCanvasesInDrawOrder(std::vector<Canvas*>& out) {
+  out.clear();
   Engine* engine = Engine::Current();
-  if (!engine) return out;
-  for (auto& scene : engine->Scenes().LoadedScenes())
-    for (Canvas* c : scene->FindAll<Canvas>())
-      if (c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+  if (!engine) return;
+  if (gCanvases.engine != engine || gCanvases.version != Scene::StructureVersion()) {
+    gCanvases.engine = engine;
+    gCanvases.version = Scene::StructureVersion();
+    gCanvases.all.clear();
+    for (auto& scene : engine->Scenes().LoadedScenes())
+      scene->ForEachObject([](SceneObject& o) {
+        if (o.IsDestroyed()) return;
+        for (auto& c : o.Components())
+          if (auto* canvas = KindCast<Canvas>(c.get()); canvas && !canvas->IsDestroyed()) gCanvases.all.push_back(canvas);
+      });
+  }
+  for (Canvas* c : gCanvases.all)
+    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c);
+  // Camera-space first, then overlays, each by sorting order; ties keep scene order. An
+  // insertion sort: stable, and the list is a handful long.
+  auto before = [](Canvas* a, Canvas* b) {
     bool aOverlay = a->renderMode == RenderMode::ScreenSpaceOverlay, bOverlay = b->renderMode == RenderMode::ScreenSpaceOverlay;
     if (aOverlay != bOverlay) return !aOverlay;
     return a->sortingOrder < b->sortingOrder;
-  });
+  };
+  for (size_t i = 1; i < out.size(); ++i) {
+    Canvas* c = out[i];
+    size_t j = i;
+    for (; j > 0 && before(c, out[j - 1]); --j) out[j] = out[j - 1];
+    out[j] = c;
+  }
+}
+
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+  std::vector<Canvas*> out;
+  RootCanvasesInDrawOrder(out);
   return out;
 }
 
 void Canvas::LayoutAll() {
-  for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateLayout();
+  RootCanvasesInDrawOrder(gLayoutList);
+  for (Canvas* c : gLayoutList) c->LayoutPass();
 }
 
 void Canvas::DrawAll(render::OverlayContext& context) {
-  for (Canvas* c : RootCanvasesInDrawOrder()) {
-    c->UpdateLayout();
-    // Active objects only, in hierarchy order: later elements draw over earlier ones.
-    c->GetSceneObject().ForEachInHierarchy(
-        [&](SceneObject& o) {
-          for (Graphic* g : o.GetComponents<Graphic>())
-            if (g->IsActiveAndEnabled()) g->Draw(context);
-        },
-        false);
+  thread_local std::vector<Canvas*> canvases;
+  RootCanvasesInDrawOrder(canvases);
+  for (Canvas* c : canvases) {
+    c->LayoutPass();
+    // Active elements only, in hierarchy order: later elements draw over earlier ones.
+    for (Graphic* g : c->_graphics)
+      if (!g->IsDestroyed() && g->IsActiveAndEnabled()) g->Draw(context);
   }
 }
 

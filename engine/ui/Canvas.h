@@ -26,6 +26,8 @@ class Camera;
 
 namespace engine::ui {
 
+class Graphic;
+
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
 RP_ENUM_NAMES(RenderMode, "ScreenSpaceOverlay", "ScreenSpaceCamera")
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
@@ -55,6 +57,10 @@ class Canvas : public Component {
   // Active, enabled root canvases of the loaded scenes in drawing order: camera-space ones
   // first, then overlays, each by sortingOrder, then scene order.
   static std::vector<Canvas*> RootCanvasesInDrawOrder();
+  // The same into a list the caller keeps (no allocation once it has grown).
+  static void RootCanvasesInDrawOrder(std::vector<Canvas*>& out);
+  // Lays out every root canvas: one top-down pass over each canvas's cached elements, in which
+  // only elements whose fields, parent rectangle or position changed are placed again.
   static void LayoutAll();
   // Draws every root canvas in drawing order (the user-interface overlay pass).
   static void DrawAll(render::OverlayContext& context);
@@ -64,6 +70,19 @@ class Canvas : public Component {
 
  protected:
   void Awake() override;
+
+ private:
+  friend class EventSystem;
+  // The elements below this canvas in hierarchy order (inactive ones too) and the graphics on
+  // them in drawing order; collected again only when the scenes change shape.
+  void RefreshElements();
+  void LayoutPass();
+
+  std::vector<RectTransform*> _elements;
+  std::vector<Graphic*> _graphics;
+  unsigned long long _elementsVersion = ~0ull;
+  mutable unsigned long long _rootVersion = ~0ull;
+  mutable Canvas* _root = nullptr;
 };
 
 }  // namespace engine::ui

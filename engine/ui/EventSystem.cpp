@@ -1,6 +1,9 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
+#include "engine/core/KindCast.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -15,12 +18,16 @@ Ref<Button> gPressed;
 // The button that takes a press on this element: on it or on an ancestor, below the canvas.
 Button* ButtonAt(SceneObject* o) {
   for (; o; o = o->Parent()) {
-    for (Button* b : o->GetComponents<Button>())
-      if (b->IsActiveAndEnabled()) return b;
-    if (o->GetComponent<Canvas>() && o->GetComponent<Canvas>()->IsRootCanvas()) break;
+    for (auto& c : o->Components())
+      if (!c->IsDestroyed())
+        if (auto* b = KindCast<Button>(c.get()); b && b->IsActiveAndEnabled()) return b;
+    if (auto* canvas = o->GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) break;
   }
   return nullptr;
 }
+
+thread_local std::vector<Canvas*> gHitCanvases;
+thread_local std::vector<RaycastResult> gPointerHits;
 }  // namespace
 
 void EventSystem::Awake() { InstallSystems(); }
@@ -37,26 +44,24 @@ EventSystem* EventSystem::Current() {
 void EventSystem::RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& results) {
   results.clear();
   int depth = 0;
-  for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder()) {
-    canvas->UpdateLayout();
-    canvas->GetSceneObject().ForEachInHierarchy(
-        [&](SceneObject& o) {
-          for (Graphic* g : o.GetComponents<Graphic>()) {
-            if (!g->IsActiveAndEnabled()) continue;
-            int d = depth++;
-            if (!g->raycastTarget || !g->GroupBlocksRaycasts()) continue;
-            RectTransform* rect = g->GetRectTransform();
-            if (!rect || !rect->WorldRect().Contains(screenPoint)) continue;
-            RaycastResult r;
-            r.gameObject = &o;
-            r.graphic = g;
-            r.module = canvas;
-            r.screenPosition = screenPoint;
-            r.depth = d;
-            results.push_back(r);
-          }
-        },
-        false);
+  // The layout pass places only what changed; the hits read the rectangles it cached.
+  Canvas::RootCanvasesInDrawOrder(gHitCanvases);
+  for (Canvas* canvas : gHitCanvases) {
+    canvas->LayoutPass();
+    for (Graphic* g : canvas->_graphics) {
+      if (g->IsDestroyed() || !g->IsActiveAndEnabled()) continue;
+      int d = depth++;
+      if (!g->raycastTarget || !g->GroupBlocksRaycasts()) continue;
+      RectTransform* rect = g->GetRectTransform();
+      if (!rect || !rect->CachedWorldRect().Contains(screenPoint)) continue;
+      RaycastResult r;
+      r.gameObject = &g->GetSceneObject();
+      r.graphic = g;
+      r.module = canvas;
+      r.screenPosition = screenPoint;
+      r.depth = d;
+      results.push_back(std::move(r));
+    }
   }
   // Top-most first: what draws last lies on top.
   std::reverse(results.begin(), results.end());
@@ -69,7 +74,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint) {
 }
 
 bool EventSystem::IsPointerOverUi(glm::vec2 screenPoint) {
-  for (auto& r : RaycastAll(screenPoint))
+  thread_local std::vector<RaycastResult> hits;
+  RaycastAll(screenPoint, hits);
+  for (auto& r : hits)
     if (r.IsValid()) return true;
   return false;
 }
@@ -81,7 +88,7 @@ void EventSystem::ProcessPointer() {
   if (!engine) return;
   Input& input = engine->GetInput();
   if (!input.GetMouseButtonDown() && !input.GetMouseButtonUp()) return;
-  std::vector<RaycastResult> hits;
+  std::vector<RaycastResult>& hits = gPointerHits;
   RaycastAll(input.MousePosition(), hits);
   Button* under = hits.empty() ? nullptr : ButtonAt(hits.front().gameObject.Get());
   if (input.GetMouseButtonDown()) {

@@ -20,15 +20,17 @@ Canvas* Graphic::GetCanvas() const { return GetSceneObject().GetComponentInParen
 float Graphic::GroupAlpha() const {
   float a = 1.0f;
   for (SceneObject* o = &GetSceneObject(); o; o = o->Parent())
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>())
-      if (g->Enabled()) a *= glm::clamp(g->alpha, 0.0f, 1.0f);
+    for (auto& c : o->Components())
+      if (auto* g = KindCast<CanvasGroup>(c.get()); g && !g->IsDestroyed() && g->Enabled())
+        a *= glm::clamp(g->alpha, 0.0f, 1.0f);
   return a;
 }
 
 bool Graphic::GroupBlocksRaycasts() const {
   for (SceneObject* o = &GetSceneObject(); o; o = o->Parent())
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>())
-      if (g->Enabled() && !g->blocksRaycasts) return false;
+    for (auto& c : o->Components())
+      if (auto* g = KindCast<CanvasGroup>(c.get()); g && !g->IsDestroyed() && g->Enabled() && !g->blocksRaycasts)
+        return false;
   return true;
 }
 

@@ -4,30 +4,43 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine::ui {
 
-RectTransform* RectTransform::ParentRect() const {
+void RectTransform::RefreshLinks() const {
+  unsigned long long version = Scene::StructureVersion();
+  if (_linkVersion == version) return;
+  _linkVersion = version;
   SceneObject* parent = GetSceneObject().Parent();
-  return parent ? parent->GetComponent<RectTransform>() : nullptr;
+  _parentRect = parent ? parent->GetComponent<RectTransform>() : nullptr;
+  auto* canvas = GetSceneObject().GetComponent<Canvas>();
+  _ownRootCanvas = canvas && canvas->IsRootCanvas() ? canvas : nullptr;
+  _rootCanvas = nullptr;
+  for (SceneObject* o = &GetSceneObject(); o; o = o->Parent())
+    if (auto* c = o->GetComponent<Canvas>()) _rootCanvas = c;
+}
+
+RectTransform* RectTransform::ParentRect() const {
+  RefreshLinks();
+  return _parentRect;
 }
 
 Canvas* RectTransform::RootCanvas() const {
-  Canvas* root = nullptr;
-  for (SceneObject* o = &GetSceneObject(); o; o = o->Parent())
-    if (auto* c = o->GetComponent<Canvas>()) root = c;
-  return root;
+  RefreshLinks();
+  return _rootCanvas;
 }
 
 Rect RectTransform::LocalRect() {
+  RefreshLinks();
   glm::vec2 size = sizeDelta;
-  if (auto* canvas = GetSceneObject().GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) {
-    size = render::Camera::ScreenSize() / canvas->ScaleFactor();
-  } else if (RectTransform* parent = ParentRect()) {
-    size += parent->LocalRect().Size() * (anchorMax - anchorMin);
+  if (_ownRootCanvas) {
+    size = render::Camera::ScreenSize() / _ownRootCanvas->ScaleFactor();
+  } else if (_parentRect) {
+    size += _parentRect->LocalRect().Size() * (anchorMax - anchorMin);
   }
   glm::vec2 min = -pivot * size;
   return {min, min + size};
@@ -39,10 +52,7 @@ glm::vec2 RectTransform::AnchorReference(const Rect& parentRect) const {
   return aMin + (aMax - aMin) * pivot;
 }
 
-void RectTransform::ApplyLayout() {
-  if (auto* canvas = GetSceneObject().GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) return;
-  RectTransform* parent = ParentRect();
-  Rect parentRect = parent ? parent->LocalRect() : Rect{};
+void RectTransform::Place(const Rect& parentRect) {
   Transform& t = GetTransform();
   glm::vec3 local = t.LocalPosition();
   glm::vec2 ref = AnchorReference(parentRect);
@@ -54,11 +64,54 @@ void RectTransform::ApplyLayout() {
   _placed = true;
 }
 
+void RectTransform::ApplyLayout() {
+  RefreshLinks();
+  if (_ownRootCanvas) return;
+  Place(_parentRect ? _parentRect->LocalRect() : Rect{});
+}
+
+bool RectTransform::LayoutCached() {
+  RefreshLinks();
+  if (_ownRootCanvas) {
+    Rect r = LocalRect();
+    bool changed = _layoutDirty || r.min != _rect.min || r.max != _rect.max;
+    _rect = r;
+    _layoutDirty = false;
+    return changed;
+  }
+  Rect parentRect = _parentRect ? _parentRect->_rect : Rect{};
+  LayoutInputs now{anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, parentRect.min, parentRect.max};
+  if (!_layoutDirty && _placed && now == _laidOut && glm::vec2(GetTransform().LocalPosition()) == _written)
+    return false;
+  glm::vec2 size = sizeDelta + parentRect.Size() * (anchorMax - anchorMin);
+  if (!_parentRect) size = sizeDelta;
+  glm::vec2 min = -pivot * size;
+  _rect = {min, min + size};
+  Place(parentRect);
+  _laidOut = {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, parentRect.min, parentRect.max};
+  _layoutDirty = false;
+  return true;
+}
+
+Rect RectTransform::CachedWorldRect() const {
+  const glm::mat4& m = GetTransform().LocalToWorldMatrix();
+  Rect out{glm::vec2(std::numeric_limits<float>::max()), glm::vec2(-std::numeric_limits<float>::max())};
+  const glm::vec2 corners[4] = {_rect.min, {_rect.min.x, _rect.max.y}, _rect.max, {_rect.max.x, _rect.min.y}};
+  for (const glm::vec2& c : corners) {
+    glm::vec2 p(m * glm::vec4(c, 0.0f, 1.0f));
+    out.min = glm::min(out.min, p);
+    out.max = glm::max(out.max, p);
+  }
+  return out;
+}
+
 void RectTransform::UpdateLayout() {
-  std::vector<RectTransform*> chain;
-  for (RectTransform* r = this; r; r = r->ParentRect()) chain.push_back(r);
+  // Parents first; a chain deeper than the buffer lays out its lower part only.
+  RectTransform* chain[64];
+  int n = 0;
+  for (RectTransform* r = this; r && n < 64; r = r->ParentRect()) chain[n++] = r;
   if (Canvas* root = RootCanvas()) root->UpdateLayoutRootOnly();
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->ApplyLayout();
+  for (int i = n; i-- > 0;) chain[i]->ApplyLayout();
 }
 
 void RectTransform::GetWorldCorners(glm::vec3 corners[4]) {

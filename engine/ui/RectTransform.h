@@ -58,14 +58,43 @@ class RectTransform : public Component {
   RectTransform* ParentRect() const;
   Canvas* RootCanvas() const;
 
+  // Marks the element for layout at the next pass even if none of its fields changed.
+  void SetLayoutDirty() { _layoutDirty = true; }
+
   static void Describe(data::Kind<RectTransform>& k);
   const char* KindName() const override { return "RectTransform"; }
 
  private:
   friend class Canvas;
+  friend class EventSystem;
+
+  // What the last layout pass used; an element whose inputs are all the same is left alone.
+  struct LayoutInputs {
+    glm::vec2 anchorMin{0.0f}, anchorMax{0.0f}, pivot{0.0f}, anchoredPosition{0.0f}, sizeDelta{0.0f};
+    glm::vec2 parentMin{0.0f}, parentMax{0.0f};
+    bool operator==(const LayoutInputs&) const = default;
+  };
+
   glm::vec2 AnchorReference(const Rect& parentRect) const;
+  // Parent element and root canvas, looked up again only when the scenes change shape.
+  void RefreshLinks() const;
+  // Places the element in its parent's rectangle (the transform's local position).
+  void Place(const Rect& parentRect);
+  // One element of a canvas's top-down pass, the parent's rectangle already cached. Returns
+  // whether the element's rectangle or position changed.
+  bool LayoutCached();
+  // The screen box of the cached rectangle under the element's current transforms.
+  Rect CachedWorldRect() const;
+
   bool _placed = false;
+  bool _layoutDirty = true;
   glm::vec2 _written{0.0f};  // local position the last layout wrote
+  Rect _rect;                // the rectangle the last layout pass computed
+  LayoutInputs _laidOut;
+  mutable unsigned long long _linkVersion = ~0ull;
+  mutable RectTransform* _parentRect = nullptr;
+  mutable Canvas* _ownRootCanvas = nullptr;  // the canvas on this object when it is a root one
+  mutable Canvas* _rootCanvas = nullptr;
 };
 
 }  // namespace engine::ui

@@ -48,9 +48,14 @@ void IKHandler::OnSyncStart() {
 
 std::vector<AttachPoint*> IKHandler::AttachPoints() const {
   std::vector<AttachPoint*> out;
+  AttachPoints(out);
+  return out;
+}
+
+void IKHandler::AttachPoints(std::vector<AttachPoint*>& out) const {
+  out.clear();
   for (const auto& p : _attachPoints)
     if (p) out.push_back(p.Get());
-  return out;
 }
 
 const EffectorData& IKHandler::Effector(BodyPart type) const {

@@ -36,6 +36,8 @@ class IKHandler : public framework::InjectedMono {
 
   // A new list of the character's attach points (hierarchy order).
   std::vector<AttachPoint*> AttachPoints() const;
+  // The same into a list the caller keeps (no allocation once it has grown).
+  void AttachPoints(std::vector<AttachPoint*>& out) const;
   // The limbs that have an effector entry, in the order they were paired.
   const std::vector<BodyPart>& Types() const { return _types; }
   // The limb's pairing; throws engine::Error when the limb has none.

@@ -33,21 +33,29 @@ class Callback {
     Callback cb;
     if (!receiver) return cb;
     cb._hasReceiver = true;
-    engine::Ref<C> target(receiver);
-    cb._operation = [target] {
-      C* c = target.Get();
-      if (!c) throw engine::Error("the callback's receiver has been destroyed");
-      (c->*M)();
-    };
+    // Kept beside the operation rather than captured in it: small enough that binding a
+    // member never asks the heap.
+    cb._target = engine::Ref<engine::Object>(static_cast<engine::Object*>(receiver));
+    cb._member = [](engine::Object* o) { (static_cast<C*>(o)->*M)(); };
     return cb;
   }
 
-  bool Given() const { return static_cast<bool>(_operation); }
+  bool Given() const { return _member || static_cast<bool>(_operation); }
   bool HasReceiver() const { return _hasReceiver; }
-  void Invoke() const { _operation(); }
+  void Invoke() const {
+    if (_member) {
+      engine::Object* o = _target.Get();
+      if (!o) throw engine::Error("the callback's receiver has been destroyed");
+      _member(o);
+      return;
+    }
+    _operation();
+  }
 
  private:
   std::function<void()> _operation;
+  engine::Ref<engine::Object> _target;
+  void (*_member)(engine::Object*) = nullptr;
   bool _hasReceiver = false;
 };
 

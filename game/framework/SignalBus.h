@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +58,10 @@ class SignalBus : public engine::Object {
   template <class S>
   SignalBus& Fire(S data) {
     static_assert(IsSignal<S>, "Signals are records derived from game::framework::ISignal");
-    Deliver(typeid(Handler<S>), &data);
+    size_t index = SignalIndex<S>();
+    List* list = index < _byIndex.size() ? _byIndex[index] : nullptr;
+    if (!list) list = &IndexList(index, typeid(Handler<S>));
+    Deliver(*list, typeid(Handler<S>), &data);
     return *this;
   }
 
@@ -77,10 +81,29 @@ class SignalBus : public engine::Object {
   }
 
  private:
+  // What a delivery reads for each entry, packed: the call, its receiver, the receiver's life
+  // token (kept alive by the handler beside it) and the handler type it was built as.
+  struct Slot {
+    enum class Kind : uint8_t { Call, Skip, WrongType };  // Skip: empty or without a receiver
+    AnyHandler::Call call;
+    void* receiver;
+    const engine::LifeToken* life;  // nullptr for receivers that are not engine objects
+    Kind kind;
+  };
   struct List {
-    std::vector<AnyHandler> entries;
+    std::vector<AnyHandler> entries;  // the handlers as subscribed (equality, ownership)
+    std::vector<Slot> slots;          // the same, in the same order, for delivery
     uint64_t version = 0;  // bumped by every change; compared at each step of a delivery
   };
+
+  // A dense index per signal type, so Fire finds its list without hashing a type name.
+  static size_t NextSignalIndex();
+  template <class S>
+  static size_t SignalIndex() {
+    static const size_t index = NextSignalIndex();
+    return index;
+  }
+  List& IndexList(size_t index, std::type_index type);
 
   template <auto M, class C>
   static auto MakeHandler(C* receiver) {
@@ -89,9 +112,13 @@ class SignalBus : public engine::Object {
   }
 
   List& GetList(std::type_index type);
-  void Deliver(std::type_index type, const void* data);
+  void Deliver(List& list, std::type_index type, const void* data);
 
-  std::unordered_map<std::type_index, std::shared_ptr<List>> _dictionary;
+  std::unordered_map<std::type_index, std::unique_ptr<List>> _dictionary;
+  std::vector<List*> _byIndex;  // by SignalIndex; nullptr until first fired
+  // Lists dropped by Clear while a delivery walks them; freed when the outermost one ends.
+  std::vector<std::unique_ptr<List>> _retired;
+  int _delivering = 0;
 };
 
 }  // namespace game::framework

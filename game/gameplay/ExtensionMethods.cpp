@@ -19,6 +19,7 @@ void ExtensionMethods::GetRopePath(engine::rope::Rope& rope, std::vector<glm::ve
   rope.RefreshElements();
   const std::vector<glm::vec4>& positions = rope.ParticlePositions();
   const int count = static_cast<int>(positions.size());
+  out.reserve(positions.size());
   for (int i = 0; i < count; ++i) {
     if (rope.ParticleActive(i)) out.emplace_back(positions[i].x, positions[i].y, positions[i].z);
   }

@@ -15,7 +15,8 @@ struct Limit {
   float max;
 };
 
-constexpr float kNoMax = std::numeric_limits<float>::infinity();
+// "No upper bound" is the largest float: the reader refuses anything beyond it, infinity included.
+constexpr float kNoMax = std::numeric_limits<float>::max();
 
 // The authored ranges; fields not listed take any value.
 const Limit kLimits[] = {

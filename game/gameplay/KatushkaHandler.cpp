@@ -32,6 +32,7 @@ void KatushkaHandler::Describe(engine::data::Kind<KatushkaHandler>& k) {
 }
 
 void KatushkaHandler::OnSyncStart() {
+  _path.reserve(256);  // the pull steps reuse it; a rope of a few hundred particles fits
   if (!_ropeHandler || !_ropeHead)
     throw engine::Error("KatushkaHandler on \"" + GetSceneObject().Path() +
                         "\" needs a RopeHandler on its object and a RopeHead below it");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/data/Assets.h"
 #include "engine/render/Texture.h"
 #include "game/character/AttachPoint.h"
 #include "game/character/IKHandler.h"
@@ -17,6 +18,10 @@ void CharacterPosition::Describe(engine::data::Fields<CharacterPosition>& f) {
 }
 
 void CharacterPosition::Validate(const std::string& pointer) const {
+  std::filesystem::path file;
+  std::string reason;
+  if (!PositionImage.empty() && !engine::data::Assets::Resolve(PositionImage, file, reason))
+    throw engine::data::DataError(pointer + "/PositionImage", reason);
   for (size_t c = 0; c < CharactersPointsData.size(); ++c) {
     const auto& points = CharactersPointsData[c].PointsData;
     for (size_t i = 0; i < points.size(); ++i) {
@@ -96,9 +101,9 @@ std::shared_ptr<CharacterPosition> CharacterPosition::FromJson(const nlohmann::j
     auto made = engine::data::FieldCodec<std::shared_ptr<const CharacterPosition>>::Make(doc, ctx, "");
     return std::static_pointer_cast<CharacterPosition>(made);
   } catch (const engine::data::DataError& e) {
-    error = fileName + ": " + (e.Pointer().empty() ? std::string("/") : e.Pointer()) + ": " + e.Reason();
+    error = engine::Log::Escape(fileName + ": " + (e.Pointer().empty() ? std::string("/") : e.Pointer()) + ": " + e.Reason(), 2000);
   } catch (const std::exception& e) {
-    error = fileName + ": " + e.what();
+    error = engine::Log::Escape(fileName + ": /: " + e.what(), 2000);
   }
   return nullptr;
 }

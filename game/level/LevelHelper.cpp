@@ -73,19 +73,19 @@ const AttachmentPointData& Target(const IKHandler& c, const CharacterPoints& dat
 void LevelHelper::CheckPosition() {
   const CharacterPosition& pose = TargetPose();
   const float tolerance = gameplay::GeneralOf(*this).MaxWinPointAttachDistance;
-  std::vector<AttachPoint*> matched;
+  int matched = 0;
   for (const auto& ref : _characters) {
     IKHandler* c = ref.Get();
     if (!c) continue;
-    const std::vector<AttachPoint*> points = c->AttachPoints();
-    const glm::vec3 a = Anchor(*c, points)->Position();
+    c->AttachPoints(_points);
+    const glm::vec3 a = Anchor(*c, _points)->Position();
     const CharacterPoints& data = pose.GetCharacterPointsData(c->CharacterId);
-    for (AttachPoint* p : points) {
+    for (AttachPoint* p : _points) {
       const AttachmentPointData& t = Target(*c, data, p->Type);
-      if (glm::distance(p->Position() - a, t.Position) < tolerance) matched.push_back(p);
+      if (glm::distance(p->Position() - a, t.Position) < tolerance) ++matched;
     }
   }
-  if (static_cast<int>(matched.size()) != _totalPoints) return;
+  if (matched != _totalPoints) return;
   Win(pose);
 }
 

@@ -20,6 +20,7 @@
 #include "game/framework/Signals.h"
 
 namespace game::character {
+class AttachPoint;
 class CameraFocusPoint;
 class IKHandler;
 }  // namespace game::character
@@ -56,6 +57,8 @@ class LevelHelper : public framework::InjectedMono {
   engine::Ref<character::CameraFocusPoint> _cameraFocusPoint;
   bool _isFinished = false;
   int _totalPoints = 0;
+  // Kept between checks so a check asks nothing of the heap.
+  std::vector<character::AttachPoint*> _points;
 };
 
 }  // namespace game::level

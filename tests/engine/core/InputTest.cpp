@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Input.h"
+#include "engine/core/Log.h"
 
 using namespace engine;
 
@@ -33,7 +34,7 @@ TEST(Input, BadScriptsNameThePlace) {
     const char* text;
     const char* message;
   };
-  for (Case c : {Case{"[{\"frame\": 1, \"type\": \"tap\", \"x\": 0, \"y\": 0}]", "s.json:/0/type: unknown event type 'tap'"},
+  for (Case c : {Case{"[{\"frame\": 1, \"type\": \"tap\", \"x\": 0, \"y\": 0}]", "s.json:/0/type: unknown event type \"tap\""},
                  Case{"{\"events\": [{\"frame\": -1}]}", "s.json:/events/0/frame"},
                  Case{"[{\"frame\": 3, \"type\": \"press\", \"x\": 0, \"y\": 0}, {\"frame\": 2, \"type\": \"press\", \"x\": 0, \"y\": 0}]",
                       "s.json:/1/frame: events must be in frame order"},
@@ -42,5 +43,27 @@ TEST(Input, BadScriptsNameThePlace) {
     std::string error;
     EXPECT_FALSE(InputScript::Parse(c.text, "s.json", error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(Log, EscapeKeepsOutsideTextOnOneLine) {
+  struct Case {
+    std::string text;
+    size_t max;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain text, \"quoted\" and \\ kept", std::string::npos, "plain text, \"quoted\" and \\ kept"},
+      {"a\nb\r\tc", std::string::npos, "a\\nb\\r\\tc"},
+      {std::string("nul\0esc\x1b[31mdel\x7f", 16), std::string::npos, "nul\\x00esc\\x1b[31mdel\\x7f"},
+      {"next line\xc2\x85here", std::string::npos, "next line\\u0085here"},
+      {"caf\xc3\xa9 stays", std::string::npos, "caf\xc3\xa9 stays"},
+      {"abcdef", 3, "abc..."},
+      {"ab\xc3\xa9xyz", 3, "ab\xc3\xa9..."},  // never cut inside a character
+  };
+  for (const Case& c : cases) {
+    const std::string once = Log::Escape(c.text, c.max);
+    EXPECT_EQ(once, c.shown);
+    EXPECT_EQ(Log::Escape(once), once) << "escaping twice changes nothing";
   }
 }

@@ -149,3 +149,35 @@ TEST_F(SceneFixture, ActiveInHierarchyFollowsAncestors) {
   b->GetTransform().SetSiblingIndex(0);
   EXPECT_EQ(b->GetTransform().GetSiblingIndex(), 0);
 }
+
+// The scene's kind lists: creation order, inactive objects included, derived kinds included,
+// destroyed components gone at once, a component that moves scenes listed in its new one.
+TEST_F(SceneFixture, KindListsFollowTheComponentsLives) {
+  auto list = [](Scene& s) {
+    std::vector<std::string> names;
+    for (Base* b : s.ComponentsOfKind<Base>()) names.push_back(b->Name());
+    return names;
+  };
+  auto* a = SceneObject::Create("A");
+  auto* b = SceneObject::Create("B");
+  auto* child = SceneObject::Create("Child", &a->GetTransform());
+  b->AddComponent<Derived>();
+  a->AddComponent<Base>();
+  a->AddComponent<Other>();
+  EXPECT_EQ(list(*scene), (std::vector<std::string>{"B", "A"}));  // asked first: built from the tree
+  child->AddComponent<Base>();
+  child->SetActive(false);
+  EXPECT_EQ(list(*scene), (std::vector<std::string>{"B", "A", "Child"}));  // kept: creation order, inactive too
+  engine.Destroy(a->GetComponent<Base>());
+  EXPECT_EQ(list(*scene), (std::vector<std::string>{"B", "Child"}));
+  engine.Frame(0.01f);
+  EXPECT_EQ(list(*scene), (std::vector<std::string>{"B", "Child"}));
+
+  Scene& other = engine.Scenes().CreateScene("other");
+  auto* root = SceneObject::Create("Root", nullptr, &other);
+  b->SetParent(root);
+  EXPECT_EQ(list(*scene), (std::vector<std::string>{"Child"}));
+  EXPECT_EQ(list(other), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(other.ComponentsOfKind<Other>().First(), nullptr);
+  EXPECT_EQ(scene->ComponentsOfKind<Other>().First(), a->GetComponent<Other>());
+}

@@ -85,6 +85,10 @@ TEST_F(PlatformTest, BrowserRecordsEveryRequestAndRefusesOthers) {
   EXPECT_EQ(lines[1]["accepted"], false);
   EXPECT_FALSE(lines[1].contains("launched"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "only http and https"));
+  // A refused address is logged on one line, its control characters shown as escapes.
+  EXPECT_FALSE(Platform::Browser().OpenUrl("https://example.org/\n[error] forged line"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Refused to open \"https://example.org/\\n[error] forged line\""));
+  for (const auto& m : log.Messages(LogLevel::Warning)) EXPECT_EQ(m.find('\n'), std::string::npos) << m;
 }
 
 TEST_F(PlatformTest, SocialAndAnalyticsCallsAreRecordedInOrder) {

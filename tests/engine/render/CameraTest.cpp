@@ -100,7 +100,16 @@ TEST(Camera, MainIsFirstActiveTaggedCamera) {
   EXPECT_EQ(Camera::Main(), main);
   main->SetEnabled(false);
   EXPECT_EQ(Camera::Main(), nullptr);
-  (void)untagged;
+  // The answer is kept between calls; every change that can alter it is seen.
+  inactive->GetSceneObject().SetActive(true);
+  EXPECT_EQ(Camera::Main(), inactive);
+  untagged->GetSceneObject().SetTag("MainCamera");
+  inactive->GetSceneObject().SetTag("Untagged");
+  EXPECT_EQ(Camera::Main(), untagged);
+  engine.Destroy(&untagged->GetSceneObject());
+  EXPECT_EQ(Camera::Main(), nullptr);
+  main->SetEnabled(true);
+  EXPECT_EQ(Camera::Main(), main);
 }
 
 TEST(Camera, AuthoredFieldsAreReadAndRangeChecked) {

@@ -126,3 +126,31 @@ TEST(Canvas, AuthoredElementsLoadFromSceneFiles) {
       {"kind": "Canvas", "MatchWidthOrHeight": 2}]}]})", "bad.json", error));
   EXPECT_NE(error.find("MatchWidthOrHeight"), std::string::npos) << error;
 }
+
+// Layout runs only where something changed, but every change is seen: a parent's new size, a
+// new screen size, a field written directly, an element added under a laid-out canvas.
+TEST(Canvas, LayoutFollowsEveryChange) {
+  Engine engine(Screen({1080, 1920}));
+  engine.Scenes().CreateScene("t");
+  auto* canvas = SceneObject::Create("Canvas")->AddComponent<Canvas>();
+  canvas->matchWidthOrHeight = 0.0f;
+  auto* panel = Element("Panel", &canvas->GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200});
+  // Pinned to the panel's top-right corner.
+  auto* badge = Element("Badge", &panel->GetTransform(), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {50, 50});
+  Canvas::LayoutAll();
+  glm::vec2 centre(540, 960);
+  ExpectRect(badge->WorldRect(), centre + glm::vec2(150, 50), centre + glm::vec2(200, 100));
+
+  panel->sizeDelta = {600, 200};
+  Canvas::LayoutAll();
+  EXPECT_NEAR(badge->GetTransform().Position().x, centre.x + 300, 1e-3f);
+
+  engine.SetScreenSize({540, 960});  // half the size: canvas units scale by one half
+  Canvas::LayoutAll();
+  EXPECT_NEAR(badge->GetTransform().Position().x, 270 + 150, 1e-3f);
+  EXPECT_NEAR(badge->GetTransform().Position().y, 480 + 50, 1e-3f);
+
+  auto* late = Element("Late", &panel->GetTransform(), {0, 0}, {0, 0}, {0, 0}, {10, 10}, {20, 20});
+  Canvas::LayoutAll();
+  EXPECT_NEAR(late->GetTransform().Position().x, 270 - 150 + 5, 1e-3f);
+}

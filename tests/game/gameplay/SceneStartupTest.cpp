@@ -70,7 +70,8 @@ TEST(SceneStartupTest, SceneFileComponentsAreInjectedAndStartInCreationOrder) {
   registry.Add<ScoreService>("ScoreService");
   registry.Add<CuffPart>("CuffPart");
   registry.Add<SceneProbe, InjectedMono>("SceneProbe");
-  engine::data::Assets::SetRoot(ROPEPOSE_SOURCE_DIR "/assets");
+  // The test scenes' folder stands in for the assets folder: its templates are found there.
+  engine::data::Assets::SetRoot(ROPEPOSE_SOURCE_DIR "/tests/scenes");
   engine::data::InstallSceneLoader();
   engine.Scenes().SetBuildList({ROPEPOSE_SOURCE_DIR "/tests/scenes/framework_startup.json"});
   engine.Scenes().LoadScene(0);

@@ -1,4 +1,5 @@
 #include "engine/anim/ParticleSystem.h"
+#include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Texture.h"
@@ -43,7 +44,9 @@ TEST_F(GameUiTest, ShownDuringPlayWithThePosePicture) {
   std::vector<unsigned char> rgba(3 * 2 * 4, 200);
   std::string error;
   ASSERT_TRUE(engine::render::WritePng(png, 3, 2, rgba.data(), error)) << error;
-  pose->PositionImage = png;
+  // Authored pictures are asset paths: the test's folder plays the assets folder.
+  engine::data::Assets::SetRoot(dir.Path());
+  pose->PositionImage = "pose.png";
   Build();
 
   EXPECT_FALSE(view->ActiveSelf());

@@ -168,8 +168,10 @@ TEST_P(PoseCheckTurns, ALoneCharacterTurnsOnItsOwnAndSeveralOnlyWithTheFocusPoin
   engine::SceneObject::Create("Focus")->AddComponent<game::character::CameraFocusPoint>();
   Begin();
   pose->SetPosition(characters);
+  engine::LogCapture log;
   StartLevel();
   ASSERT_EQ(recorder->finishes.size(), 1u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0) << "a focus point is there for them";
   Seconds(1.5f);  // the turns begin FinalPositionSetTime (1 s) after the win
   for (IKHandler* c : characters) {
     const float ownTurn = glm::degrees(glm::angle(c->GetTransform().LocalRotation()));
@@ -179,6 +181,26 @@ TEST_P(PoseCheckTurns, ALoneCharacterTurnsOnItsOwnAndSeveralOnlyWithTheFocusPoin
 }
 
 INSTANTIATE_TEST_SUITE_P(Level, PoseCheckTurns, ::testing::Values(1, 2));
+
+// Without a focus point several characters have nothing to turn under: that is warned about; a
+// lone character needs none.
+class PoseCheckNoFocus : public LevelFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PoseCheckNoFocus, SeveralCharactersWithoutAFocusPointAreWarnedAbout) {
+  const int count = GetParam();
+  MakeSystem();
+  std::vector<IKHandler*> characters;
+  for (int i = 0; i < count; ++i)
+    characters.push_back(MakeCharacter(i == 0 ? CharacterId::C1 : CharacterId::C2, {-2.0f + 4.0f * i, 0, 0}));
+  Begin();
+  pose->SetPosition(characters);
+  engine::LogCapture log;
+  StartLevel();
+  ASSERT_EQ(recorder->finishes.size(), 1u);
+  EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "no CameraFocusPoint"), count > 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Level, PoseCheckNoFocus, ::testing::Values(1, 2));
 
 TEST_F(PoseCheckTest, ALevelWithoutCharactersIsWonAtTheFirstCheck) {
   MakeSystem();

@@ -105,6 +105,8 @@ TEST_F(TutorialTest, ShowsBothMovesAndStoresTheFlagAfterTheHold) {
   Press();
   EXPECT_FALSE(hand->ActiveSelf());
   EXPECT_EQ(Stored(), 1);
+  Seconds(4.0f);
+  EXPECT_FALSE(hand->ActiveSelf()) << "the hold demonstration does not come back either";
 }
 
 TEST_F(TutorialTest, TheHoldDemonstrationPressesAfterItsPauseAndHoldsForTwoSeconds) {

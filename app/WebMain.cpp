@@ -1,0 +1,161 @@
+// ropepose in the browser. The page calls main with the options its address asks for (level,
+// autoplay, seed); main mounts the data folder on IndexedDB and hands the frame loop to the
+// browser's animation frames. Each animation frame runs one engine frame, never blocking:
+// while the folder loads nothing starts, then the game is set up and plays. The page shows one
+// line of notice when storage is refused or the graphics context is lost.
+//
+// Console lines the page's tests read: "ropepose: first frame <ms>", every event-log line
+// ("analytics.jsonl {...}"), and "frame-times {...}" with each level's median frame time when
+// --frame-times is given.
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "app/AppOptions.h"
+#include "app/Autoplay.h"
+#include "app/FrameTimes.h"
+#include "app/GameRun.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
+#include "engine/data/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/WebStorage.h"
+#include "engine/render/Window.h"
+
+namespace {
+
+using engine::platform::WebStorage;
+
+EM_JS(void, RpNotice, (const char* text), {
+  var line = UTF8ToString(text);
+  var el = document.getElementById("notice");
+  if (el) {
+    el.textContent = line;
+    el.style.display = line ? "block" : "none";
+  }
+  if (line) console.warn("ropepose notice: " + line);
+});
+
+EM_JS(double, RpNow, (), { return performance.now(); });
+
+struct WebRun {
+  app::AppOptions options;
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::render::Window> window;
+  std::unique_ptr<app::Autoplay> autoplay;
+  engine::audio::AudioDevice audio;
+  bool started = false, failed = false, drewFirst = false;
+  bool storageNoticed = false;
+  bool graphicsLost = false;
+  app::FrameTimes frameTimes;
+};
+
+WebRun* gRun = nullptr;
+
+void Notice(const std::string& text) { RpNotice(text.c_str()); }
+
+EM_BOOL OnContextLost(int, const void*, void*) {
+  if (gRun && gRun->window) gRun->window->LoseGraphics();
+  if (gRun) gRun->graphicsLost = true;
+  Notice("The graphics were reset by the browser; the game goes on and draws again in a moment.");
+  return EM_TRUE;  // asks the browser to restore the context
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+  if (gRun && gRun->window) gRun->window->RestoreGraphics();
+  if (gRun) gRun->graphicsLost = false;
+  Notice(gRun && !gRun->storageNoticed ? "" : WebStorage::Problem());
+  return EM_TRUE;
+}
+
+bool Start() {
+  WebRun& r = *gRun;
+  r.engine = std::make_unique<engine::Engine>(app::EngineConfigFor(r.options));
+  if (r.options.autoplay) r.autoplay = std::make_unique<app::Autoplay>(r.options.dataDir);
+  if (app::PrepareGame(*r.engine, r.options) != 0) {
+    Notice("The game could not start: see the console.");
+    return false;
+  }
+  // The browser lets sound play only after a gesture: the page resumes it on the first touch.
+  std::string audioError;
+  if (!r.audio.Open(engine::data::Assets::Root() / "sounds", audioError))
+    engine::Log::Warning("audio: " + audioError + "; playing silent");
+  if (!app::StartFirstScene(*r.engine, r.options)) {
+    Notice("The game could not start: see the console.");
+    return false;
+  }
+  r.window = std::make_unique<engine::render::Window>();
+  engine::render::WindowConfig config;
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  config.size = {std::max(1, static_cast<int>(cssW)), std::max(1, static_cast<int>(cssH))};
+  std::string error;
+  if (!r.window->Open(*r.engine, config, error)) {
+    Notice("This browser cannot draw the game (WebGL 2 is needed): " + error);
+    return false;
+  }
+  emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, OnContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, OnContextRestored);
+  return true;
+}
+
+void Tick() {
+  WebRun& r = *gRun;
+  if (r.failed) return;
+  if (!r.started) {
+    if (WebStorage::GetState() == WebStorage::State::Loading) return;
+    r.started = true;
+    if (!Start()) {
+      r.failed = true;
+      return;
+    }
+  }
+  if (!r.storageNoticed && WebStorage::GetState() == WebStorage::State::Refused) {
+    r.storageNoticed = true;
+    Notice(WebStorage::Problem() + "; the game plays on.");
+  }
+  engine::Engine& e = *r.engine;
+  double begin = RpNow();
+  float dt = r.window->BeginFrame();
+  if (r.autoplay) r.autoplay->Tick(e, dt);
+  e.Frame(dt);
+  double spent = RpNow() - begin;  // as the desktop counts it: events, game frame, draw calls
+  if (r.autoplay) r.autoplay->AfterFrame(e);
+  r.window->EndFrame();
+  WebStorage::Poll();
+  if (!r.drewFirst && !r.graphicsLost) {
+    r.drewFirst = true;
+    std::printf("ropepose: first frame %.1f\n", RpNow());
+    std::fflush(stdout);
+  }
+  engine::Scene* scene = e.Scenes().GetActiveScene();
+  int index = scene ? scene->BuildIndex() : -1;
+  if (r.options.frameTimes) r.frameTimes.Add(index, spent);
+  if (r.autoplay && r.autoplay->Finished()) {
+    r.autoplay->PrintReport();
+    if (r.options.frameTimes) r.frameTimes.ReportAll();
+    r.autoplay.reset();
+  }
+}
+
+}  // namespace
+
+extern "C" void rp_page_functions();  // web/library.js
+
+int main(int argc, char** argv) {
+  rp_page_functions();
+  static WebRun run;
+  gRun = &run;
+  if (auto code = app::ParseOptions(argc, argv, run.options)) return *code;
+  if (run.options.dataDir.empty()) run.options.dataDir = WebStorage::kFolder;
+  WebStorage::Mount();
+  emscripten_set_main_loop(Tick, 0, 0);
+  return 0;
+}

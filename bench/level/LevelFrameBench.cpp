@@ -1,0 +1,98 @@
+// The whole frame of a real level: level 11 (two characters, four ropes) played headless from
+// its solution script, the way the level check plays it. Each iteration loads the level afresh
+// and plays the solution and the settle time; every frame after the first 120 (the start
+// overlay's tap and the first drag) is timed on its own. The counters give the median and the
+// 99th percentile of those frames over all iterations, in microseconds, and their ratio: press
+// and release frames are the slow tail. Frames are timed in the thread's own CPU time, so that
+// a busy machine taking the core away mid-frame does not land in the tail.
+//
+// The same file builds against an older checkout of the game unchanged, so two binaries can be
+// run one after the other on the same machine.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "tools/LevelSession.h"
+#include "tools/SolutionPlayer.h"
+#include "tools/SolutionScript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kLevel = 11;
+constexpr long long kWarmFrames = 120;
+
+double ThreadMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  size_t k = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  return v[k];
+}
+
+void BM_Level11SolutionFrame(benchmark::State& state) {
+  engine::Log::SetStderrEnabled(false);
+  std::string root = ROPEPOSE_SOURCE_DIR;
+  char scene[32];
+  std::snprintf(scene, sizeof scene, "/assets/scenes/level%02d.json", kLevel);
+  std::string error;
+  auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(root + scene), error);
+  if (!script) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<double> frameMicros;
+  long long framesPerPlay = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tools::SessionOptions o;
+    o.buildList = root + "/assets/build.json";
+    o.level = kLevel;
+    o.dataDir = (fs::temp_directory_path() / "ropepose-level-bench").string();
+    fs::remove_all(o.dataDir);
+    tools::LevelSession session(o);
+    if (!session.Load(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    engine::Engine& e = session.Engine();
+    tools::SolutionPlayer player(script->steps);
+    const float dt = 1.0f / 60.0f;
+    long long settle = static_cast<long long>(o.settleSeconds / dt);
+    long long frame = 0;
+    state.ResumeTiming();
+    for (;;) {
+      bool playing = !player.Done();
+      if (!playing && settle-- <= 0) break;
+      double t0 = ThreadMicros();
+      if (playing) player.Tick(e, dt);
+      e.Frame(dt);
+      double t1 = ThreadMicros();
+      if (++frame > kWarmFrames) frameMicros.push_back(t1 - t0);
+    }
+    framesPerPlay = frame;
+  }
+  double median = Percentile(frameMicros, 0.5), p99 = Percentile(frameMicros, 0.99);
+  state.counters["frames"] = static_cast<double>(framesPerPlay);
+  state.counters["median_us"] = median;
+  state.counters["p99_us"] = p99;
+  state.counters["p99_over_median"] = median > 0 ? p99 / median : 0.0;
+}
+BENCHMARK(BM_Level11SolutionFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Figures of the browser build: the page's transfer size (gzip), the time from navigation to
+the first drawn frame in headless chromium (a phone: 390x844 CSS pixels at ratio 3), and the
+median frame time of level 11 in the browser beside the desktop build's, in the same run and
+at the same drawing size (the desktop on SDL's offscreen driver). A frame's time is its work:
+events, the game frame and its draw calls.
+
+  /usr/bin/python3 scripts/web-figures.py [--desktop build/release/app/ropepose]"""
+import argparse
+import gzip
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+from devtools import Browser  # noqa: E402
+
+
+def median_line(lines, level):
+    for line in lines:
+        if line.startswith("frame-times "):
+            d = json.loads(line.split(" ", 1)[1])
+            if d["level"] == level:
+                return d
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--desktop", default=os.path.join(ROOT, "build", "release", "app", "ropepose"))
+    ap.add_argument("--level", type=int, default=11)
+    a = ap.parse_args()
+    web = os.path.join(ROOT, "build", "web")
+    total = 0
+    for name in ("ropepose.wasm", "ropepose.js", "ropepose.data", "index.html"):
+        with open(os.path.join(web, name), "rb") as f:
+            raw = f.read()
+        z = len(gzip.compress(raw, 9))
+        total += z
+        print(f"transfer {name}: {len(raw) / 1024:.0f} KiB, gzip {z / 1024:.0f} KiB")
+    print(f"transfer total (gzip): {total / 1024:.0f} KiB")
+
+    server = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "scripts", "serve.py"), "--port", "0"],
+                              stdout=subprocess.PIPE, text=True, env=dict(os.environ, ROPEPOSE_SERVE_QUIET="1"))
+    url = server.stdout.readline().strip().rsplit(" ", 1)[1]
+    try:
+        b = Browser(390, 844, 3)
+        try:
+            b.navigate(url)
+            first = b.wait_console(lambda t: t.startswith("ropepose: first frame"), 90)
+            print(f"first frame after navigation: {float(first.rsplit(' ', 1)[1]):.0f} ms")
+            mark = len(b.console)
+            b.navigate(f"{url}?level={a.level}&autoplay=1&frametimes=1")
+            line = b.wait_console(lambda t: t.startswith("frame-times ") and f'"level": {a.level},' in t, 600, mark)
+            web_median = json.loads(line.split(" ", 1)[1]) if line else None
+        finally:
+            b.close()
+    finally:
+        server.terminate()
+        server.wait(10)
+
+    with tempfile.TemporaryDirectory() as data:
+        env = dict(os.environ, SDL_VIDEODRIVER=os.environ.get("SDL_VIDEODRIVER", "offscreen"), ROPEPOSE_NO_BROWSER="1")
+        out = subprocess.run([a.desktop, "--level", str(a.level), "--autoplay", "--frame-times", "--size", "1170x2532",
+                              "--frames", "3000", "--data-dir", data], capture_output=True, text=True, env=env).stdout
+        native = median_line(out.splitlines(), a.level)
+    fmt = lambda d: f"{d['median_ms']:.2f} ms over {d['frames']} frames" if d else "not measured"
+    print(f"level {a.level} median frame time, browser (1170x2532): {fmt(web_median)}")
+    print(f"level {a.level} median frame time, desktop (1170x2532): {fmt(native)}")
+
+
+if __name__ == "__main__":
+    main()

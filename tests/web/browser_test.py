@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""The game in a phone's browser: headless chromium emulating a phone (390x844 CSS pixels, pixel
+ratio 3, touch, portrait) loads the page from scripts/serve.py, taps to start, drags level 1's
+rope head onto the hand with touch events, holds the winch and reads the win from the game's
+analytics lines in the console; then reloads and finds the progress kept. Two bad conditions,
+each in a fresh browser: a storage quota of zero, and the WebGL context lost and restored in the
+middle of the level; both must leave level 1 winnable with a clear notice on the page.
+
+  browser_test.py --root REPO --points BUILD/tools/screen_points [--shots docs/screenshots]
+
+Prints the figures it measured (time to first frame) as "figure ..." lines."""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import Browser  # noqa: E402
+
+W, H, SCALE = 390, 844, 3
+HEAD = "Winches/Right Winch/Head"
+HAND = "Hero/Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm/LeftHand/AttachPoint"
+WINCH = "Winches/Right Winch"
+NEXT = (W * 0.5, H * 0.639)  # the success screen's next button
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def points(tool):
+    out = subprocess.run([tool, "--level", "1", "--size", f"{W * SCALE}x{H * SCALE}", HEAD, HAND, WINCH],
+                         check=True, capture_output=True, text=True).stdout
+    found = {}
+    for line in out.splitlines():
+        path, x, y = line.rsplit(" ", 2)
+        found[path] = (float(x) / SCALE, float(y) / SCALE)  # CSS pixels
+    return found
+
+
+def progression(line, level, status):
+    if not line.startswith("analytics.jsonl "):
+        return False
+    entry = json.loads(line.split(" ", 1)[1])
+    return entry.get("call") == "progression" and entry.get("progression") == level and entry.get("status") == status
+
+
+def notice(b):
+    return b.eval("document.getElementById('notice').style.display === 'block' ? "
+                  "document.getElementById('notice').textContent : ''")
+
+
+# Headless chromium draws with a software renderer: at the phone's full pixel ratio a frame of
+# the lit, shadowed scene takes longer than the game's steps allow to play well (rope and pose
+# need frames of 0.15 s or less), so the sessions that play draw at one pixel per CSS pixel.
+PLAY = "?pixelratio=1"
+
+
+def start_level(b, url, at):
+    """Loads the page and waits for level 1 to stand ready; returns the first-frame time (ms)."""
+    mark = len(b.console)
+    b.navigate(url)
+    first = b.wait_console(lambda t: t.startswith("ropepose: first frame"), 90, mark)
+    if not check(first is not None, "the page draws its first frame"):
+        return None
+    check(b.wait_console(lambda t: progression(t, "0001", "start"), 30, mark) is not None, "the boot scene opens level 1")
+    b.pump(1.5)
+    return float(first.rsplit(" ", 1)[1])
+
+
+def play_level1(b, p, shots=None, mid_level=None):
+    """Taps to start, drags the head onto the hand, holds the winch; True when the level is won."""
+    mark = len(b.console)
+    b.touch("start", W * 0.5, H * 0.6)
+    b.pump(0.08)
+    b.touch("end", W * 0.5, H * 0.6)
+    b.pump(0.5)
+    (hx, hy), (tx, ty), (wx, wy) = p[HEAD], p[HAND], p[WINCH]
+    b.touch("start", hx, hy)
+    steps = 24
+    for i in range(1, steps + 1):
+        f = i / steps
+        b.touch("move", hx + (tx - hx) * f, hy + (ty - hy) * f)
+        b.pump(0.8 / steps)
+    b.pump(0.5)
+    b.touch("end", tx, ty)
+    b.pump(2.5)  # the cuff closes and the winch takes the rope
+    if mid_level:
+        mid_level(b)
+    if shots:
+        b.screenshot(os.path.join(shots, "web-play.png"))
+    b.touch("start", wx, wy)
+    for _ in range(20):  # the pose is struck within the hold; the finish screen follows
+        b.pump(0.25)
+        b.touch("move", wx, wy)
+    b.touch("end", wx, wy)
+    b.pump(3.0)
+    if shots:
+        b.screenshot(os.path.join(shots, "web-success.png"))
+    # The finish screen's next button reports the level complete and opens level 2.
+    b.touch("start", *NEXT)
+    b.pump(0.1)
+    b.touch("end", *NEXT)
+    return b.wait_console(lambda t: progression(t, "0001", "complete"), 10, mark) is not None
+
+
+def wait_synced(b, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        if b.eval("Module.rpStore && Module.rpStore.state === 1 && !Module.rpStore.busy && "
+                  "Module.rpStore.mark === Module.rpStore.signature()"):
+            return True
+        b.pump(0.2)
+    return False
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--points", required=True, help="the screen_points tool of a desktop build")
+    ap.add_argument("--shots", help="folder for the web-*.png screenshots")
+    a = ap.parse_args()
+    web = os.path.join(a.root, "build", "web")
+    if not os.path.isfile(os.path.join(web, "ropepose.wasm")):
+        print(f"FAIL {web} holds no browser build: run 'make web' first", flush=True)
+        return 1
+    p = points(a.points)
+    if a.shots:
+        os.makedirs(a.shots, exist_ok=True)
+    env = dict(os.environ, ROPEPOSE_SERVE_QUIET="1")
+    server = subprocess.Popen(["/usr/bin/python3", os.path.join(a.root, "scripts", "serve.py"), "--port", "0", "--dir", web],
+                              stdout=subprocess.PIPE, text=True, env=env)
+    try:
+        url = server.stdout.readline().strip().rsplit(" ", 1)[1]
+        print("serving", url, flush=True)
+
+        # The main path: play, win, reload, progress kept.
+        b = Browser(W, H, SCALE)
+        try:
+            first = start_level(b, url, "main")
+            if first is not None:
+                print(f"figure first_frame_ms {first:.0f}", flush=True)
+                size = b.eval("[window.innerWidth, window.innerHeight, devicePixelRatio, "
+                              "document.getElementById('canvas').width, document.getElementById('canvas').height]")
+                check(size == [W, H, SCALE, W * SCALE, H * SCALE], f"the canvas fills the portrait screen at the pixel ratio ({size})")
+                if a.shots:
+                    b.screenshot(os.path.join(a.shots, "web-start.png"))
+            if start_level(b, url + PLAY, "main") is not None:
+                won = check(play_level1(b, p, a.shots), "level 1 is won with touch: drag onto the hand, hold the winch")
+                scrolled = b.eval("[window.scrollX, window.scrollY, visualViewport.scale]")
+                check(scrolled == [0, 0, 1], f"the page neither scrolled nor zoomed ({scrolled})")
+                check(wait_synced(b), "the data folder is written back to IndexedDB")
+                mark = len(b.console)
+                b.send("Page.reload")
+                check(b.wait_console(lambda t: progression(t, "0002", "start"), 60, mark) is not None,
+                      "after a reload the game goes on at level 2")
+                if a.shots:
+                    b.pump(2.0)
+                    b.screenshot(os.path.join(a.shots, "web-reloaded.png"))
+        finally:
+            b.close()
+
+        # A storage quota of zero: a one-line notice, and the level still plays.
+        b = Browser(W, H, SCALE)
+        try:
+            origin = url.rstrip("/")
+            b.send("Storage.overrideQuotaForOrigin", origin=origin, quotaSize=0)
+            # This headless chromium accepts the quota override but does not apply it to IndexedDB;
+            # the page meets what a zero quota does there instead: every database open fails.
+            b.send("Page.addScriptToEvaluateOnNewDocument", source=(
+                "IDBFactory.prototype.open = function () {"
+                " throw new DOMException('The quota of this site is zero', 'QuotaExceededError'); };"))
+            if start_level(b, url + PLAY, "quota") is not None:
+                won = play_level1(b, p)
+                b.pump(1.0)
+                text = notice(b)
+                check("not saved" in text and "QuotaExceededError" in text and "\n" not in text,
+                      f"a zero quota shows one line of notice ({text!r})")
+                check(won, "level 1 is won with storage refused")
+        finally:
+            b.close()
+
+        # The graphics context lost and restored in the middle of the level.
+        b = Browser(W, H, SCALE)
+        try:
+            def lose_and_restore(b):
+                b.eval("window.rpLose = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');"
+                       "window.rpLose.loseContext(); true")
+                b.pump(0.5)
+                text = notice(b)
+                check("graphics were reset" in text, f"a lost context shows a notice ({text!r})")
+                b.eval("window.rpLose.restoreContext(); true")
+                b.pump(1.0)
+                check(any("Graphics context restored" in t for _, t in b.console), "the context is restored and the game draws again")
+                check(notice(b) == "", "the notice goes once the game draws again")
+                if a.shots:
+                    b.screenshot(os.path.join(a.shots, "web-restored.png"))
+            if start_level(b, url + PLAY, "context") is not None:
+                check(play_level1(b, p, mid_level=lose_and_restore), "level 1 is won across a lost context")
+        finally:
+            b.close()
+    finally:
+        server.terminate()
+        server.wait(10)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
