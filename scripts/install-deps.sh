@@ -40,15 +40,6 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-<<<<<<< HEAD
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-need_update=no
-if add_deb_src; then need_update=yes; fi
-
-if [ ${#missing[@]} -eq 0 ] && [ "$need_update" = no ]; then
-=======
 # A decimal-comma locale, so the texts that follow the player's locale can be tried under one.
 ensure_test_locale() {
   if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then return 0; fi
@@ -60,24 +51,19 @@ ensure_test_locale() {
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+need_update=no
+if add_deb_src; then need_update=yes; fi
 
-if [ ${#missing[@]} -eq 0 ]; then
->>>>>>> main
+if [ ${#missing[@]} -eq 0 ] && [ "$need_update" = no ]; then
   echo "install-deps: all ${#PACKAGES[@]} packages present"
   ensure_test_locale
   exit 0
 fi
 
-<<<<<<< HEAD
 $SUDO apt-get update -qq || echo "install-deps: apt-get update failed, trying the cached lists"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-=======
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq || echo "install-deps: apt-get update failed, trying the cached lists"
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 ensure_test_locale
->>>>>>> main
