@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps play test bench release asan fuzz clean web web-test serve
+.PHONY: deps play test bench release asan fuzz clean web serve
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,7 +23,10 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
+# The browser build and its test join in when emscripten and chromium are installed (asked once
+# the dependencies are in, not when make reads this file).
 test: release asan fuzz
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then $(MAKE) --no-print-directory web; fi
 	ctest --preset release -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
@@ -32,12 +35,6 @@ test: release asan fuzz
 # (BIND=0.0.0.0 PORT=8000 to reach it from a phone on the same network).
 web: deps
 	@JOBS=$(JOBS) bash scripts/web-build.sh
-
-# The browser build and its test in a phone-sized headless chromium.
-web-test: web release
-	cmake --preset release -DROPEPOSE_WEB_TEST=ON
-	cmake --build --preset release -j $(JOBS) --target screen_points
-	ctest --preset release -L web
 
 serve:
 	@/usr/bin/python3 scripts/serve.py $(if $(BIND),--bind $(BIND)) $(if $(PORT),--port $(PORT))
