@@ -26,7 +26,9 @@ struct KindCastTable {
 };
 
 inline size_t KindSlot(const std::type_info* t) {
-  auto h = reinterpret_cast<std::uintptr_t>(t);
+  // Widened first: on a 32-bit target (the browser build) a pointer is 32 bits, and the shift
+  // below would be past its width.
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t));
   h ^= h >> 17;
   h *= 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(h >> 57) & (KindCastTable::kSlots - 1);
