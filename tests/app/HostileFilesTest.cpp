@@ -40,11 +40,21 @@ struct Case {
   const char* message;  // what the refusal says; nullptr: the file is good and loads
 };
 
+// The sanitizer build reads the same files an order of magnitude slower and keeps shadow memory
+// beside the heap: its bounds are scaled, so they still catch a reader that runs away.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 12.0;
+constexpr long kMemoryFactor = 4;
+#else
+constexpr double kSlowdown = 1.0;
+constexpr long kMemoryFactor = 1;
+#endif
+
 // The reader's own time (processor seconds), so a busy machine does not fail the case; a child
 // still running after kHangSeconds of wall time is killed as hung.
-constexpr double kMaxSeconds = 2.0;
-constexpr double kHangSeconds = 20.0;
-constexpr long kMaxMemoryKb = 256 * 1024;
+constexpr double kMaxSeconds = 2.0 * kSlowdown;
+constexpr double kHangSeconds = 20.0 * kSlowdown;
+constexpr long kMaxMemoryKb = 256 * 1024 * kMemoryFactor;
 
 void Write(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
