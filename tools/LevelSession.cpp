@@ -17,6 +17,7 @@
 #include "engine/ik/FullBodyIK.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screenshot.h"
+#include "engine/rope/Rope.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -28,6 +29,7 @@
 #include "game/character/IKHandler.h"
 #include "game/gameplay/KatushkaHandler.h"
 #include "game/gameplay/RopeHandler.h"
+#include "game/gameplay/RopeHead.h"
 #include "game/level/LevelHelper.h"
 #include "game/services/AdsSystem.h"
 #include "game/services/AnalyticsSdkProvider.h"
@@ -120,8 +122,15 @@ void LevelSession::Observe(SessionResult& r) {
     std::printf("  frame %lld:", r.frames);
     for (auto* k : scene->FindAll<game::gameplay::KatushkaHandler>()) {
       auto* rope = k->GetComponent<game::gameplay::RopeHandler>();
-      std::printf(" [%s %d %.2f]", k->GetSceneObject().Name().c_str(), static_cast<int>(k->State),
+      std::printf(" [%s %d %.2f", k->GetSceneObject().Name().c_str(), static_cast<int>(k->State),
                   rope ? rope->RopeStrain() : 0.0f);
+      if (auto* r = k->GetSceneObject().GetComponentInChildren<engine::rope::Rope>())
+        std::printf(" len %.2f rest %.2f", r->CurrentLength(), r->RestLength());
+      if (auto* head = k->GetSceneObject().GetComponentInChildren<game::gameplay::RopeHead>()) {
+        const glm::vec3 h = head->GetTransform().Position();
+        std::printf(" head (%.2f,%.2f)", h.x, h.y);
+      }
+      std::printf("]");
     }
     for (auto* c : scene->FindAll<game::character::IKHandler>())
       for (auto* p : c->AttachPoints()) {

@@ -131,6 +131,7 @@ void Rope::LetOutStrain() {
   EnsureBuilt();
   _solver.LetOutStrain();
   _restLength = std::max(_solver.RestLength() * SpaceScale(), _solver.ShortestLength() * SpaceScale());
+  _letOutBeforeStep = true;
 }
 
 void Rope::RefreshElements() { Solver().RefreshElements(); }
@@ -155,6 +156,11 @@ void Rope::FixedStep(float dt) {
   std::erase_if(_attachments, [](const Ref<RopeAttachment>& a) { return !a; });
   for (const Ref<RopeAttachment>& a : _attachments)
     if (RopeAttachment* attachment = a.Get()) attachment->BeforeStep(*this);
+  if (_letOutBeforeStep) {
+    _letOutBeforeStep = false;
+    _solver.LetOutStrain();
+    _restLength = std::max(_solver.RestLength() * SpaceScale(), _solver.ShortestLength() * SpaceScale());
+  }
   GatherObstacles();
   _solver.Step(dt);
   for (const Ref<RopeAttachment>& a : _attachments)

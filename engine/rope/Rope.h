@@ -64,7 +64,9 @@ class Rope : public Component {
   void ChangeLength(float newLength);
   float ShortestLength();
   // The rest length becomes the current length, the rope laid along its path as it is (see
-  // RopeSolver::LetOutStrain); nothing moves.
+  // RopeSolver::LetOutStrain); nothing moves. Whatever stretch the ends add before the next step
+  // (a limb that moves on after letting go) is let out too as that step begins, so a freed end is
+  // never yanked.
   void LetOutStrain();
   // Rebuilds the element list; call before reading particle positions.
   void RefreshElements();
@@ -114,6 +116,7 @@ class Rope : public Component {
 
   RopeSolver _solver;
   bool _built = false;
+  bool _letOutBeforeStep = false;
   float _cursor = 0.0f;
   float _restLength = 0.0f;  // world units, as last asked (clamped)
   std::vector<Ref<RopeAttachment>> _attachments;
