@@ -89,6 +89,37 @@ void LevelHelper::CheckPosition() {
   Win(pose);
 }
 
+LevelHelper::PoseGap LevelHelper::MeasurePose() const {
+  const CharacterPosition& pose = TargetPose();
+  const float tolerance = gameplay::GeneralOf(*this).MaxWinPointAttachDistance;
+  PoseGap gap;
+  std::vector<AttachPoint*> points;
+  for (const auto& ref : _characters) {
+    IKHandler* c = ref.Get();
+    if (!c) continue;
+    c->AttachPoints(points);
+    const glm::vec3 a = Anchor(*c, points)->Position();
+    const CharacterPoints& data = pose.GetCharacterPointsData(c->CharacterId);
+    for (AttachPoint* p : points) {
+      const glm::vec3 target = Target(*c, data, p->Type).Position;
+      const float d = glm::distance(p->Position() - a, target);
+      gap.absolute += glm::distance(p->Position(), data.RightLegPosition + target);
+      gap.total += d;
+      gap.worst = std::max(gap.worst, d);
+      gap.matched += d < tolerance ? 1 : 0;
+      ++gap.points;
+    }
+  }
+  return gap;
+}
+
+float LevelHelper::CaptureDistance(const AttachPoint& point) const {
+  IKHandler* c = point.Character.Get();
+  if (!c) return 0.0f;
+  const CharacterPoints& data = TargetPose().GetCharacterPointsData(c->CharacterId);
+  return glm::distance(point.Position(), data.RightLegPosition + Target(*c, data, point.Type).Position);
+}
+
 void LevelHelper::Win(const CharacterPosition& pose) {
   std::vector<IKHandler*> characters;
   for (const auto& ref : _characters)

@@ -44,6 +44,22 @@ class LevelHelper : public framework::InjectedMono {
   // One check; publishes the win when every point matches.
   void CheckPosition();
 
+  // How far the characters are from the target pose right now, measured as the check measures
+  // it; changes nothing (for tools that search for solutions).
+  struct PoseGap {
+    float total = 0.0f;  // sum over attach points of the distance to its target
+    float worst = 0.0f;  // the largest of those distances
+    int matched = 0;     // points within MaxWinPointAttachDistance
+    int points = 0;      // points measured
+    // Sum of the distances of the points to where the captured pose had them in the world (the
+    // capture's own right-leg point, not the character's): a measure that moves with each limb
+    // alone, for a search; the win is decided by the relative distances above.
+    float absolute = 0.0f;
+  };
+  PoseGap MeasurePose() const;
+  // The world distance of one point to its place in the captured pose (see PoseGap::absolute).
+  float CaptureDistance(const character::AttachPoint& point) const;
+
   const char* KindName() const override { return "LevelHelper"; }
   static void Describe(engine::data::Kind<LevelHelper>& k);
 

@@ -1,0 +1,733 @@
+#include "tools/solver/Solver.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "game/character/AttachPoint.h"
+#include "game/character/IKHandler.h"
+#include "game/gameplay/KatushkaHandler.h"
+#include "game/gameplay/RopeHead.h"
+#include "game/level/LevelHelper.h"
+#include "session/SolutionPlayer.h"
+#include "tools/LevelSession.h"
+
+namespace solver {
+
+using json = nlohmann::json;
+using session::SolutionStep;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- children ---------------------------------------------------------------------------------
+
+// Runs each task in a forked child (at most `jobs` at once) and returns what each wrote, in task
+// order. A child that ends without a result, or outlives the timeout, is played once more; the
+// second failure comes back as an empty text.
+std::vector<std::string> RunChildren(const std::vector<std::function<std::string()>>& tasks, int jobs,
+                                     double timeout) {
+  struct Running {
+    size_t task;
+    pid_t pid;
+    int fd;
+    std::string text;
+    Clock::time_point start;
+    int attempt;
+  };
+  std::vector<std::string> out(tasks.size());
+  std::vector<std::pair<size_t, int>> queue;  // task, attempt
+  for (size_t i = 0; i < tasks.size(); ++i) queue.push_back({i, 0});
+  std::reverse(queue.begin(), queue.end());
+  std::vector<Running> running;
+  jobs = std::max(1, jobs);
+  auto launch = [&](size_t task, int attempt) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    if (pid == 0) {
+      close(fds[0]);
+      for (auto& r : running) close(r.fd);
+      std::string text = tasks[task]();
+      size_t done = 0;
+      while (done < text.size()) {
+        ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      close(fds[1]);
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    close(fds[1]);
+    running.push_back({task, pid, fds[0], {}, Clock::now(), attempt});
+    return true;
+  };
+  while (!queue.empty() || !running.empty()) {
+    while (!queue.empty() && static_cast<int>(running.size()) < jobs) {
+      auto [task, attempt] = queue.back();
+      queue.pop_back();
+      if (!launch(task, attempt)) out[task] = tasks[task]();  // no child: play it here
+    }
+    if (running.empty()) continue;
+    std::vector<pollfd> polls;
+    for (auto& r : running) polls.push_back({r.fd, POLLIN, 0});
+    poll(polls.data(), polls.size(), 500);
+    for (size_t i = running.size(); i-- > 0;) {
+      Running& r = running[i];
+      bool ended = false;
+      if (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[65536];
+        ssize_t n = read(r.fd, buffer, sizeof buffer);
+        if (n > 0) r.text.append(buffer, static_cast<size_t>(n));
+        else ended = true;
+      }
+      const bool late = std::chrono::duration<double>(Clock::now() - r.start).count() > timeout;
+      if (!ended && !late) continue;
+      if (late && !ended) kill(r.pid, SIGKILL);
+      close(r.fd);
+      int status = 0;
+      waitpid(r.pid, &status, 0);
+      const bool ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !r.text.empty();
+      if (ok) out[r.task] = std::move(r.text);
+      else if (r.attempt == 0) queue.push_back({r.task, 1});
+      running.erase(running.begin() + static_cast<long>(i));
+    }
+  }
+  return out;
+}
+
+// One child, waited for (a snapshot: the child plays on from this process's state).
+std::string RunChild(const std::function<std::string()>& task, double timeout) {
+  return RunChildren({task}, 1, timeout).front();
+}
+
+// ---- playing ---------------------------------------------------------------------------------
+
+struct Level {
+  tools::LevelSession* session = nullptr;
+  tools::SessionResult result;
+  std::vector<game::gameplay::KatushkaHandler*> winches;
+  std::vector<game::character::AttachPoint*> limbs;
+  game::level::LevelHelper* helper = nullptr;
+  float dt = 1.0f / 60.0f;
+  long long sessions = 0;  // candidate sessions ended in this process (children add theirs)
+  long long childFrames = 0;  // frames played by this process's children
+};
+
+SolutionStep Drag(const Winch& w, const Limb& l) {
+  SolutionStep s;
+  s.kind = SolutionStep::Kind::Drag;
+  s.object = w.head;
+  s.onto = l.path;
+  s.seconds = 0.8f;
+  s.settle = 0.5f;
+  return s;
+}
+SolutionStep HoldStep(const Winch& w, float seconds) {
+  SolutionStep s;
+  s.kind = SolutionStep::Kind::Hold;
+  s.object = w.path;
+  s.seconds = seconds;
+  return s;
+}
+SolutionStep Wait(float seconds) {
+  SolutionStep s;
+  s.kind = SolutionStep::Kind::Wait;
+  s.seconds = seconds;
+  return s;
+}
+SolutionStep Tap() {
+  SolutionStep s;
+  s.kind = SolutionStep::Kind::Tap;
+  s.viewport = {0.5f, 0.4f};
+  return s;
+}
+
+bool Finished(const Level& L) { return L.result.won || L.result.lost; }
+
+// Plays the steps frame by frame; `stop` is asked after every frame.
+void Play(Level& L, const std::vector<SolutionStep>& steps, const std::function<bool()>& stop = {}) {
+  session::SolutionPlayer player(steps);
+  while (!player.Done()) {
+    player.Tick(L.session->Engine(), L.dt);
+    L.session->Frames(L.result, 1);
+    if (stop && stop()) return;
+  }
+}
+void PlayFor(Level& L, float seconds, const std::function<bool()>& stop = {}) { Play(L, {Wait(seconds)}, stop); }
+
+game::level::LevelHelper::PoseGap Gap(const Level& L) {
+  return L.helper ? L.helper->MeasurePose() : game::level::LevelHelper::PoseGap{};
+}
+bool Matched(const game::level::LevelHelper::PoseGap& g) { return g.points > 0 && g.matched == g.points; }
+
+// Drags a head onto a limb and tells whether it was cuffed there.
+bool DragOnto(Level& L, const LevelReport& R, int w, int l) {
+  Play(L, {Drag(R.winches[w], R.limbs[l]), Wait(0.8f)});
+  auto* head = L.winches[w]->GetRopeHead();
+  return head && head->AttachedPoint.Get() == L.limbs[l];
+}
+
+// A child's figures: frames it played itself plus its own children's, and its sessions.
+json Counted(const Level& L, long long framesAtFork, json j) {
+  j["frames"] = L.result.frames - framesAtFork + L.childFrames;
+  j["sessions"] = L.sessions;
+  return j;
+}
+void Absorb(Level& L, const json& j) {
+  if (!j.is_object()) return;
+  L.childFrames += j.value("frames", 0LL);
+  L.sessions += j.value("sessions", 0LL);
+}
+// Runs a child from this state with fresh counters; its counts join this process's.
+json Fork(Level& L, const LevelReport& R, double timeout, const std::function<json(Level&)>& body) {
+  std::string text = RunChild(
+      [&]() {
+        Level& me = L;
+        const long long at = me.result.frames;
+        me.sessions = 0;
+        me.childFrames = 0;
+        json j = body(me);
+        return Counted(me, at, j).dump();
+      },
+      timeout);
+  (void)R;
+  json j = json::parse(text, nullptr, false);
+  if (!j.is_object()) return json();
+  Absorb(L, j);
+  return j;
+}
+
+// ---- the search at one assignment -------------------------------------------------------------
+
+struct Context {
+  const SolverOptions* options;
+  LevelReport* report;
+  std::vector<float> durations;
+};
+
+// Holds one winch for the cap from here: does a limb tear?
+bool TearsWhenHeld(Level& L, const Context& C, int w) {
+  json j = Fork(L, *C.report, C.options->childTimeout, [&](Level& me) {
+    auto* k = me.winches[w];
+    bool started = false;
+    Play(me, {HoldStep(C.report->winches[w], C.options->holdCap)}, [&]() {
+      if (Finished(me)) return true;
+      // Once the pull stops (the rope at its strain limit alone), holding on changes nothing.
+      if (k->IsPulling()) started = true;
+      return started && !k->IsPulling();
+    });
+    ++me.sessions;
+    // A level is lost only by a tear.
+    return json{{"torn", me.result.lost}};
+  });
+  return j.value("torn", false);
+}
+
+struct StageTry {
+  int winch;
+  float seconds;
+  bool torn = false, won = false, matched = false;
+  float gap = 0.0f;
+};
+
+// The greedy hold plan from this state; true with the plan when the pose was matched (or won).
+bool SearchPlan(Level& L, const Context& C, const std::vector<int>& used, std::vector<Hold>& plan) {
+  float current = Gap(L).absolute;
+  const SolverOptions& o = *C.options;
+  for (int stage = 0; stage < o.maxStages; ++stage) {
+    std::vector<StageTry> tries;
+    for (int w : used)
+      for (float d : C.durations) {
+        StageTry t{w, d};
+        json j = Fork(L, *C.report, o.childTimeout, [&](Level& me) {
+          Play(me, {HoldStep(C.report->winches[w], d), Wait(0.5f)}, [&]() { return me.result.lost; });
+          ++me.sessions;
+          auto g = Gap(me);
+          return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
+                      {"gap", g.absolute}};
+        });
+        t.torn = j.value("torn", true);
+        t.won = j.value("won", false);
+        t.matched = j.value("matched", false);
+        t.gap = j.value("gap", 1e9f);
+        tries.push_back(t);
+      }
+    const StageTry* best = nullptr;
+    for (const StageTry& t : tries) {  // a match first (the shortest), then the closest pose
+      if (t.torn) continue;
+      if (!best) {
+        best = &t;
+        continue;
+      }
+      const bool tw = t.won || t.matched, bw = best->won || best->matched;
+      if (tw != bw) {
+        if (tw) best = &t;
+        continue;
+      }
+      if (tw ? t.seconds < best->seconds : t.gap < best->gap - 1e-4f) best = &t;
+    }
+    if (!best) return false;
+    if (!(best->won || best->matched) && best->gap >= current - 0.05f) return false;
+    plan.push_back({best->winch, best->seconds});
+    if (best->won || best->matched) return true;
+    Play(L, {HoldStep(C.report->winches[best->winch], best->seconds), Wait(0.5f)});
+    if (L.result.lost) return false;
+    if (L.result.won) return true;
+    current = Gap(L).absolute;
+  }
+  return false;
+}
+
+json Leaf(Level& L, const Context& C, const std::vector<int>& a) {
+  json leaf{{"a", a}};
+  std::vector<int> used;
+  for (int w = 0; w < static_cast<int>(a.size()); ++w)
+    if (a[w] >= 0) used.push_back(w);
+  const auto gap = Gap(L);
+  leaf["cuffedMatch"] = Matched(gap) || L.result.won;
+  bool torn = false;
+  if (used.size() >= 2)
+    for (int w : used)
+      if (TearsWhenHeld(L, C, w)) {
+        torn = true;
+        break;
+      }
+  leaf["torn"] = torn;
+  bool useful = !used.empty();
+  for (int w : used)
+    for (const PairProbe& p : C.report->pairs)
+      if (p.winch == w && p.limb == a[w] && !p.useful) useful = false;
+  leaf["searched"] = useful;
+  if (useful) {
+    std::vector<Hold> plan;
+    const bool found = SearchPlan(L, C, used, plan);
+    std::set<int> held;
+    for (const Hold& h : plan) held.insert(h.winch);
+    const bool everyHeld = held.size() == used.size();
+    leaf["win"] = found && everyHeld;
+    json p = json::array();
+    for (const Hold& h : plan) p.push_back({h.winch, h.seconds});
+    leaf["plan"] = p;
+  }
+  return leaf;
+}
+
+// Depth-first over the assignments of a group from winch `w` on: the drags done so far are the
+// state; each next choice plays on in a child.
+void Walk(Level& L, const Context& C, const std::vector<std::vector<int>>& group, std::vector<int>& prefix,
+          json& leaves) {
+  const size_t w = prefix.size();
+  const size_t n = C.report->winches.size();
+  if (w == n) {
+    // `group` holds exactly the assignments with this prefix here.
+    leaves.push_back(Leaf(L, C, prefix));
+    return;
+  }
+  std::vector<int> choices;
+  for (const auto& a : group)
+    if (std::equal(prefix.begin(), prefix.end(), a.begin()) &&
+        std::find(choices.begin(), choices.end(), a[w]) == choices.end())
+      choices.push_back(a[w]);
+  for (int choice : choices) {
+    std::vector<std::vector<int>> sub;
+    for (const auto& a : group)
+      if (std::equal(prefix.begin(), prefix.end(), a.begin()) && a[w] == choice) sub.push_back(a);
+    json j = Fork(L, *C.report, C.options->childTimeout * 50, [&](Level& me) {
+      std::vector<int> p = prefix;
+      p.push_back(choice);
+      json out = json::array();
+      if (choice >= 0 && !DragOnto(me, *C.report, static_cast<int>(w), choice)) {
+        for (const auto& a : sub) out.push_back(json{{"a", a}, {"unreachable", true}});
+        return json{{"leaves", out}};
+      }
+      Walk(me, C, sub, p, out);
+      return json{{"leaves", out}};
+    });
+    if (j.contains("leaves"))
+      for (auto& leaf : j["leaves"]) leaves.push_back(leaf);
+  }
+}
+
+std::string Describe(const LevelReport& R, const std::vector<int>& a, const std::vector<Hold>& plan) {
+  std::string s;
+  for (size_t w = 0; w < a.size(); ++w) {
+    if (a[w] < 0) continue;
+    std::string name = R.winches[w].path.substr(R.winches[w].path.rfind('/') + 1);
+    if (name.size() > 6 && name.compare(name.size() - 6, 6, " Winch") == 0) name.resize(name.size() - 6);
+    if (!s.empty()) s += ", ";
+    s += name + "->" + R.limbs[a[w]].character + " " + R.limbs[a[w]].part;
+  }
+  if (!plan.empty()) {
+    s += "; hold";
+    for (const Hold& h : plan) {
+      std::string name = R.winches[h.winch].path.substr(R.winches[h.winch].path.rfind('/') + 1);
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, " Winch") == 0) name.resize(name.size() - 6);
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, " %s %.1fs", name.c_str(), h.seconds);
+      s += buffer;
+    }
+  }
+  return s.empty() ? "-" : s;
+}
+
+float Total(const std::vector<Hold>& plan) {
+  float t = 0.0f;
+  for (const Hold& h : plan) t += h.seconds;
+  return t;
+}
+
+int Heads(const std::vector<int>& a) {
+  return static_cast<int>(std::count_if(a.begin(), a.end(), [](int l) { return l >= 0; }));
+}
+
+}  // namespace
+
+// ---- public -----------------------------------------------------------------------------------
+
+std::vector<std::vector<int>> EnumerateAssignments(const std::vector<std::vector<bool>>& allowed, int limbs) {
+  std::vector<std::vector<int>> out;
+  std::vector<int> a(allowed.size(), -1);
+  std::vector<bool> taken(static_cast<size_t>(std::max(0, limbs)), false);
+  std::function<void(size_t)> go = [&](size_t w) {
+    if (w == allowed.size()) {
+      out.push_back(a);
+      return;
+    }
+    a[w] = -1;
+    go(w + 1);
+    for (int l = 0; l < limbs; ++l) {
+      if (taken[l] || l >= static_cast<int>(allowed[w].size()) || !allowed[w][l]) continue;
+      taken[l] = true;
+      a[w] = l;
+      go(w + 1);
+      a[w] = -1;
+      taken[l] = false;
+    }
+  };
+  go(0);
+  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return Heads(x) < Heads(y); });
+  return out;
+}
+
+std::vector<SolutionStep> ScriptFor(const std::vector<Winch>& winches, const std::vector<Limb>& limbs,
+                                    const std::vector<int>& assignment, const std::vector<Hold>& plan,
+                                    float lastWait) {
+  std::vector<SolutionStep> steps{Tap(), Wait(0.3f)};
+  for (size_t w = 0; w < assignment.size(); ++w) {
+    if (assignment[w] < 0) continue;
+    steps.push_back(Drag(winches[w], limbs[assignment[w]]));
+    steps.push_back(Wait(0.8f));
+  }
+  for (const Hold& h : plan) {
+    if (h.seconds <= 0) continue;
+    steps.push_back(HoldStep(winches[h.winch], h.seconds));
+    steps.push_back(Wait(0.5f));
+  }
+  if (lastWait > 0) steps.push_back(Wait(lastWait));
+  return steps;
+}
+
+std::string ScriptToJson(const std::vector<SolutionStep>& steps) {
+  json out = json::array();
+  auto r = [](float v) { return std::round(v * 1000.0f) / 1000.0f; };
+  for (const SolutionStep& s : steps) {
+    switch (s.kind) {
+      case SolutionStep::Kind::Tap: out.push_back({{"tap", {r(s.viewport.x), r(s.viewport.y)}}}); break;
+      case SolutionStep::Kind::Wait: out.push_back({{"wait", r(s.seconds)}}); break;
+      case SolutionStep::Kind::Hold: out.push_back({{"hold", s.object}, {"seconds", r(s.seconds)}}); break;
+      case SolutionStep::Kind::Drag:
+        out.push_back({{"drag", s.object}, {"onto", s.onto}, {"seconds", r(s.seconds)}, {"settle", r(s.settle)}});
+        break;
+    }
+  }
+  return out.dump();
+}
+
+float DifficultyScore(const LevelReport& r) {
+  if (!r.solved || r.winning <= 0) return -1.0f;
+  const double n = std::max<long long>(1, r.assignmentsTried);
+  const double h = Heads(r.bestAssignment);
+  const double score = h + 0.4 * r.shortestHold + 0.5 * std::log2(n / r.winning) + 4.0 * r.losing / n;
+  return static_cast<float>(std::round(score * 100.0) / 100.0);
+}
+
+LevelReport SolveLevel(const SolverOptions& o) {
+  const auto wallStart = Clock::now();
+  LevelReport R;
+  R.level = o.level;
+  tools::SessionOptions so;
+  so.buildList = o.buildList;
+  so.level = o.level;
+  so.dataDir = o.dataDir;
+  tools::LevelSession session(so);
+  Level L;
+  L.session = &session;
+  L.dt = so.dt;
+  std::string error;
+  if (!session.Load(error)) {
+    R.errors.push_back(error);
+    return R;
+  }
+  L.result.loaded = true;
+
+  Context C{&o, &R, {}};
+  for (int i = 1; o.holdStep > 0 && i * o.holdStep <= o.holdCap + 1e-4f; ++i) C.durations.push_back(i * o.holdStep);
+
+  // The started level: the snapshot every candidate begins from.
+  Play(L, {Tap(), Wait(0.3f)});
+  engine::Scene* scene = session.Engine().Scenes().GetActiveScene();
+  R.name = scene->Name();
+  for (auto* k : scene->FindAll<game::gameplay::KatushkaHandler>()) {
+    auto* head = k->GetRopeHead();
+    if (!head) continue;
+    L.winches.push_back(k);
+    R.winches.push_back({k->GetSceneObject().Path(), head->GetSceneObject().Path()});
+  }
+  for (auto* c : scene->FindAll<game::character::IKHandler>())
+    for (auto* p : c->AttachPoints()) {
+      L.limbs.push_back(p);
+      R.limbs.push_back({p->GetSceneObject().Path(), c->GetSceneObject().Name(), game::character::BodyPartName(p->Type)});
+    }
+  auto helpers = scene->FindAll<game::level::LevelHelper>();
+  L.helper = helpers.empty() ? nullptr : helpers.front();
+  if (!L.helper) R.errors.push_back("the level has no LevelHelper (no pose check)");
+  if (R.winches.empty()) R.errors.push_back("the level has no winch with a rope head");
+  if (R.limbs.empty()) R.errors.push_back("the level has no character with attach points");
+  if (!R.errors.empty()) return R;
+  R.startGap = Gap(L).total;
+  const long long rootFrames = L.result.frames;
+
+  // Left alone, is it won?
+  auto forkTask = [&](std::function<json(Level&)> body) {
+    return [&L, body]() {
+      const long long at = L.result.frames;
+      L.sessions = 0;
+      L.childFrames = 0;
+      json j = body(L);
+      return Counted(L, at, j).dump();
+    };
+  };
+  std::vector<std::function<std::string()>> probes;
+  probes.push_back(forkTask([&](Level& me) {
+    PlayFor(me, 3.5f, [&]() { return Finished(me); });
+    ++me.sessions;
+    return json{{"won", me.result.won}};
+  }));
+  const int nw = static_cast<int>(R.winches.size()), nl = static_cast<int>(R.limbs.size());
+  for (int w = 0; w < nw; ++w)
+    for (int l = 0; l < nl; ++l)
+      probes.push_back(forkTask([&, w, l](Level& me) {
+        json j{{"reachable", DragOnto(me, R, w, l)}};
+        // How far the pulled limb is from its place in the captured pose, before and at best.
+        auto limbGap = [&]() { return me.helper->CaptureDistance(*me.limbs[l]); };
+        const float before = limbGap();
+        float best = before;
+        auto* k = me.winches[w];
+        bool started = false;
+        long long frame = 0;
+        const long long every = std::max(1LL, static_cast<long long>(std::lround(o.holdStep / me.dt)));
+        if (j["reachable"])
+          Play(me, {HoldStep(R.winches[w], o.holdCap)}, [&]() {
+            if (++frame % every == 0) best = std::min(best, limbGap());
+            if (Finished(me)) return true;
+            if (k->IsPulling()) started = true;
+            return started && !k->IsPulling();
+          });
+        best = std::min(best, limbGap());
+        ++me.sessions;
+        j["before"] = before;
+        j["best"] = best;
+        return j;
+      }));
+  auto probeOut = RunChildren(probes, o.jobs, o.childTimeout);
+  json alone = json::parse(probeOut[0], nullptr, false);
+  Absorb(L, alone);
+  bool wonAlone = alone.is_object() && alone.value("won", false);
+  std::vector<std::vector<bool>> allowed(nw, std::vector<bool>(nl, false));
+  for (int w = 0; w < nw; ++w)
+    for (int l = 0; l < nl; ++l) {
+      json j = json::parse(probeOut[1 + w * nl + l], nullptr, false);
+      PairProbe p;
+      p.winch = w;
+      p.limb = l;
+      if (!j.is_object()) {
+        R.errors.push_back("the probe of " + R.winches[w].path + " onto " + R.limbs[l].path + " gave no result");
+      } else {
+        Absorb(L, j);
+        p.reachable = j.value("reachable", false);
+        p.gapBefore = j.value("before", 0.0f);
+        p.gapBest = j.value("best", 0.0f);
+        p.useful = p.reachable && p.gapBest < p.gapBefore - 0.05f;
+      }
+      allowed[w][l] = p.reachable;
+      R.pairs.push_back(p);
+      char line[512];
+      std::snprintf(line, sizeof line, "pair %s -> %s %s: %s, limb from its place %.3f -> best %.3f%s", R.winches[w].path.c_str(),
+                    R.limbs[l].character.c_str(), R.limbs[l].part.c_str(), p.reachable ? "reachable" : "unreachable",
+                    p.gapBefore, p.gapBest, p.useful ? " (useful)" : "");
+      R.trace.push_back(line);
+    }
+
+  // The assignments, fewest heads first; a cut budget keeps a seeded choice within a head count.
+  auto all = EnumerateAssignments(allowed, nl);
+  all.erase(std::remove_if(all.begin(), all.end(), [](const auto& a) { return Heads(a) == 0; }), all.end());
+  R.assignments = static_cast<long long>(all.size());
+  if (R.assignments > o.maxAssignments) {
+    R.exhaustive = false;
+    std::mt19937_64 rng(o.seed);
+    for (size_t i = 0; i < all.size();) {
+      size_t j = i;
+      while (j < all.size() && Heads(all[j]) == Heads(all[i])) ++j;
+      std::shuffle(all.begin() + static_cast<long>(i), all.begin() + static_cast<long>(j), rng);
+      i = j;
+    }
+    all.resize(static_cast<size_t>(o.maxAssignments));
+    std::sort(all.begin(), all.end());
+  } else {
+    std::sort(all.begin(), all.end());
+  }
+  R.assignmentsTried = static_cast<long long>(all.size());
+
+  // Groups by the first two winches' choices: one child each, run in parallel.
+  std::map<std::vector<int>, std::vector<std::vector<int>>> groups;
+  const size_t split = std::min<size_t>(2, static_cast<size_t>(nw));
+  for (const auto& a : all) groups[std::vector<int>(a.begin(), a.begin() + static_cast<long>(split))].push_back(a);
+  std::vector<std::function<std::string()>> tasks;
+  for (auto& [key, group] : groups) {
+    const std::vector<std::vector<int>>* g = &group;
+    const std::vector<int> k = key;
+    tasks.push_back(forkTask([&, g, k](Level& me) {
+      json out = json::array();
+      for (size_t w = 0; w < k.size(); ++w)
+        if (k[w] >= 0 && !DragOnto(me, R, static_cast<int>(w), k[w])) {
+          for (const auto& a : *g) out.push_back(json{{"a", a}, {"unreachable", true}});
+          return json{{"leaves", out}};
+        }
+      std::vector<int> prefix = k;
+      Walk(me, C, *g, prefix, out);
+      return json{{"leaves", out}};
+    }));
+  }
+  auto groupOut = RunChildren(tasks, o.jobs, o.childTimeout * 1000);
+  std::vector<json> leaves;
+  for (size_t i = 0; i < groupOut.size(); ++i) {
+    json j = json::parse(groupOut[i], nullptr, false);
+    if (!j.is_object()) {
+      R.errors.push_back("a group of assignments gave no result");
+      continue;
+    }
+    Absorb(L, j);
+    for (auto& leaf : j["leaves"]) leaves.push_back(leaf);
+  }
+  std::sort(leaves.begin(), leaves.end(), [](const json& x, const json& y) {
+    return x["a"].get<std::vector<int>>() < y["a"].get<std::vector<int>>();
+  });
+
+  // Confirmation through the real pose check, from the started level.
+  struct Candidate {
+    std::vector<int> a;
+    std::vector<Hold> plan;
+  };
+  std::vector<Candidate> wins, cuffedMatches;
+  for (const json& leaf : leaves) {
+    if (leaf.value("unreachable", false)) continue;
+    auto a = leaf["a"].get<std::vector<int>>();
+    {
+      std::vector<Hold> plan;
+      if (leaf.contains("plan"))
+        for (auto& h : leaf["plan"]) plan.push_back({h[0].get<int>(), h[1].get<float>()});
+      R.trace.push_back("assignment " + Describe(R, a, plan) + (leaf.value("torn", false) ? " [tears]" : "") +
+                        (leaf.value("searched", false) ? " [searched]" : "") + (leaf.value("win", false) ? " [win]" : "") +
+                        (leaf.value("cuffedMatch", false) ? " [matched before any hold]" : ""));
+    }
+    if (leaf.value("torn", false)) {
+      ++R.losing;
+      if (R.tearAssignment.empty()) R.tearAssignment = a;
+    }
+    if (leaf.value("searched", false)) ++R.searched;
+    if (leaf.value("cuffedMatch", false)) cuffedMatches.push_back({a, {}});
+    if (leaf.value("win", false)) {
+      Candidate c{a, {}};
+      for (auto& h : leaf["plan"]) c.plan.push_back({h[0].get<int>(), h[1].get<float>()});
+      wins.push_back(c);
+    }
+  }
+  auto confirm = [&](const std::vector<Candidate>& list) {
+    std::vector<std::function<std::string()>> t;
+    for (const Candidate& c : list)
+      t.push_back(forkTask([&, c](Level& me) {
+        auto steps = ScriptFor(R.winches, R.limbs, c.a, c.plan, 0.0f);
+        steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
+        Play(me, steps, [&]() { return Finished(me); });
+        const long long end = me.result.frames;
+        if (!Finished(me)) PlayFor(me, 3.5f, [&]() { return Finished(me); });
+        ++me.sessions;
+        const bool won = me.result.won && !me.result.limbTorn;
+        return json{{"won", won}, {"after", me.result.finishFrame >= 0 ? me.result.finishFrame - end : 0}};
+      }));
+    return RunChildren(t, o.jobs, o.childTimeout);
+  };
+  auto confirmed = confirm(wins);
+  float bestWait = 0.0f;
+  for (size_t i = 0; i < wins.size(); ++i) {
+    json j = json::parse(confirmed[i], nullptr, false);
+    Absorb(L, j);
+    if (!j.is_object() || !j.value("won", false)) continue;
+    ++R.winning;
+    const Candidate& c = wins[i];
+    const float total = Total(c.plan);
+    const bool better = !R.solved || total < R.shortestHold - 1e-4f ||
+                        (std::fabs(total - R.shortestHold) < 1e-4f && Heads(c.a) < Heads(R.bestAssignment));
+    if (better) {
+      R.solved = true;
+      R.shortestHold = total;
+      R.bestAssignment = c.a;
+      R.bestPlan = c.plan;
+      // Long enough after the last step for the pose check to come round (the level check plays
+      // a further 1.5 s).
+      const float after = static_cast<float>(j.value("after", 0LL)) * L.dt;
+      bestWait = after > 1.0f ? std::ceil((after - 1.0f) / 0.5f) * 0.5f : 0.0f;
+    }
+  }
+  auto matchedOut = confirm(cuffedMatches);
+  for (size_t i = 0; i < cuffedMatches.size(); ++i) {
+    json j = json::parse(matchedOut[i], nullptr, false);
+    Absorb(L, j);
+    if (j.is_object() && j.value("won", false)) wonAlone = true;
+  }
+  R.wonBeforePull = wonAlone;
+  if (R.solved) {
+    R.solution = ScriptFor(R.winches, R.limbs, R.bestAssignment, R.bestPlan, bestWait);
+    R.solutionText = Describe(R, R.bestAssignment, R.bestPlan);
+  }
+  R.score = DifficultyScore(R);
+  R.sessions = L.sessions;
+  R.gameSeconds = static_cast<double>(rootFrames + L.childFrames) * L.dt;
+  R.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  return R;
+}
+
+}  // namespace solver

@@ -1,0 +1,133 @@
+#pragma once
+// The level solver: finds a level's solutions from its scene alone, with no script. It reads the
+// winches (KatushkaHandler and their RopeHead) and the free limbs (the AttachPoints of every
+// IKHandler) from the loaded level, then plays candidates headless through the real pointer
+// path (session::SolutionPlayer), in the shape the level scripts have: a start tap, every drag
+// (head onto limb, 0.8 s travel, 0.5 s settle, 0.8 s wait), then the holds in order (each
+// followed by a 0.5 s wait).
+//
+// Snapshots are forks: the level is loaded and started once per level; every candidate is a
+// child process forked from a saved state (the started level, or the level with an
+// assignment's heads already cuffed), whose result comes back through a pipe. Up to `jobs`
+// children run at once. Every figure depends only on the level and the options, never on the
+// job count or on which child ends first.
+//
+// The search, per level:
+//   1. Pair probes: every winch's head dragged alone onto every limb. A pair is reachable when
+//      the head ends up cuffed to that limb (the head is released on the limb's point, within
+//      MinAttachDistance in x-y; the rope lets out as far as the drag takes it, so reach is
+//      proven by the drag itself). Then the winch is held up to the hold cap while the pose
+//      distance is sampled every hold step: a pair is useful when the pull brings the pose closer.
+//   2. Assignments: every way to put heads onto limbs over the reachable pairs (a limb takes at
+//      most one head, a winch may stay unused), fewest heads first, up to `maxAssignments`
+//      (shuffled by the seed within a head count when cut). The drags of shared prefixes are
+//      played once: a process per prefix forks a child per next choice.
+//      - Tear test (two heads or more: a tear needs a second rope near its limit): each cuffed
+//        winch is held alone for the cap; a torn limb makes the assignment a losing one.
+//      - Win search (every pair useful): a greedy hold plan. At each stage every winch of the
+//        assignment is tried with every duration (hold step up to the cap, then the 0.5 s
+//        wait); the one that matches the pose, or else brings it closest, is kept and played. A
+//        stage that does not improve the pose ends the search. A plan counts only when every
+//        cuffed winch is held in it (a cuffed, never-held head belongs to a smaller assignment).
+//   3. Confirmation: every candidate win is played from the started level through the real pose
+//      check until the finish signal; only confirmed wins count.
+//   Won before any pull: the started level left alone, and every assignment's cuffed state
+//   before any hold, are checked for a pose already matched; a confirmed one is a level fault.
+//
+// Difficulty score (higher is harder), for a solved level:
+//   score = h + 0.4 T + 0.5 log2(n / w) + 4 l / n
+//   h: heads in the shortest win, T: its total hold seconds, n: assignments tried (reachable),
+//   w: winning assignments, l: losing (tearing) assignments. An unsolved level scores -1.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "session/SolutionScript.h"
+
+namespace solver {
+
+struct SolverOptions {
+  std::string buildList;
+  int level = 1;            // build index
+  std::string dataDir;      // the level's settings and logs
+  int jobs = 1;             // children at once
+  uint64_t seed = 0;        // orders assignments within a head count when the budget cuts
+  float holdStep = 0.5f;    // hold durations: holdStep, 2 holdStep, ... up to holdCap
+  float holdCap = 3.0f;
+  int maxStages = 6;        // holds in one plan at most
+  long long maxAssignments = 20000;
+  double childTimeout = 120.0;  // wall seconds before a child is stopped and played again
+};
+
+struct Winch {
+  std::string path;  // "Winches/Right Winch"
+  std::string head;  // "Winches/Right Winch/Head"
+};
+
+struct Limb {
+  std::string path;       // "Hero/Hips/.../AttachPoint"
+  std::string character;  // "Hero"
+  std::string part;       // "LeftArm"
+};
+
+struct Hold {
+  int winch = 0;
+  float seconds = 0.0f;
+};
+
+struct PairProbe {
+  int winch = 0, limb = 0;
+  bool reachable = false;
+  bool useful = false;
+  float gapBefore = 0.0f;  // pose distance after the drag
+  float gapBest = 0.0f;    // least pose distance during the hold
+};
+
+struct LevelReport {
+  int level = 0;
+  std::string scene;  // "level03"
+  std::string name;   // the scene's name
+  std::string idea;   // the scene's "idea", or "-"
+  std::vector<Winch> winches;
+  std::vector<Limb> limbs;
+  std::vector<PairProbe> pairs;
+  float startGap = 0.0f;
+  long long assignments = 0;     // enumerated over reachable pairs
+  long long assignmentsTried = 0;
+  bool exhaustive = true;        // false when the budget cut the enumeration
+  int searched = 0;              // assignments whose hold plans were searched
+  int winning = 0;               // distinct winning assignments (confirmed)
+  int losing = 0;                // assignments that tear a limb
+  bool wonBeforePull = false;
+  bool solved = false;
+  float shortestHold = 0.0f;
+  std::vector<int> bestAssignment;  // per winch: limb index or -1
+  std::vector<Hold> bestPlan;
+  std::vector<session::SolutionStep> solution;
+  std::string solutionText;  // "Right->Hero LeftArm 2.5 s"
+  std::vector<int> tearAssignment;  // one losing assignment, for the report
+  float score = -1.0f;
+  long long sessions = 0;     // candidate sessions played
+  double gameSeconds = 0.0;   // game time played over every process
+  double wallSeconds = 0.0;
+  std::vector<std::string> errors;
+  std::vector<std::string> trace;  // a line per pair probe and per assignment (for --verbose)
+};
+
+LevelReport SolveLevel(const SolverOptions& options);
+
+// The script of an assignment and a hold plan, in the level scripts' shape, with a last wait
+// (0 for none).
+std::vector<session::SolutionStep> ScriptFor(const std::vector<Winch>& winches, const std::vector<Limb>& limbs,
+                                             const std::vector<int>& assignment, const std::vector<Hold>& plan,
+                                             float lastWait);
+std::string ScriptToJson(const std::vector<session::SolutionStep>& steps);  // a JSON list
+
+float DifficultyScore(const LevelReport& r);
+
+// Every assignment of heads onto limbs over the allowed pairs (allowed[w][l]): per winch a limb
+// index or -1, no limb twice; fewest heads first, then in order of the winches' choices.
+std::vector<std::vector<int>> EnumerateAssignments(const std::vector<std::vector<bool>>& allowed, int limbs);
+
+}  // namespace solver
