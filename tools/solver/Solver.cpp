@@ -35,6 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A hold's press reaches the winch within this many frames, or the winch does not pull.
+constexpr int kPressFrames = 3;
+
 // ---- children ---------------------------------------------------------------------------------
 
 // Runs each task in a forked child (at most `jobs` at once) and returns what each wrote, in task
@@ -233,11 +236,13 @@ bool TearsWhenHeld(Level& L, const Context& C, int w) {
   json j = Fork(L, *C.report, C.options->childTimeout, [&](Level& me) {
     auto* k = me.winches[w];
     bool started = false;
+    int frame = 0;
     Play(me, {HoldStep(C.report->winches[w], C.options->holdCap)}, [&]() {
       if (Finished(me)) return true;
-      // Once the pull stops (the rope at its strain limit alone), holding on changes nothing.
+      // Once the pull stops (the rope at its strain limit alone), holding on changes nothing; a
+      // winch whose rope is past its limit already does not start pulling at all.
       if (k->IsPulling()) started = true;
-      return started && !k->IsPulling();
+      return (started && !k->IsPulling()) || (!started && ++frame > kPressFrames);
     });
     ++me.sessions;
     // A level is lost only by a tear.
@@ -554,7 +559,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
             if (++frame % every == 0) best = std::min(best, limbGap());
             if (Finished(me)) return true;
             if (k->IsPulling()) started = true;
-            return started && !k->IsPulling();
+            return (started && !k->IsPulling()) || (!started && frame > kPressFrames);
           });
         best = std::min(best, limbGap());
         ++me.sessions;
@@ -591,24 +596,31 @@ LevelReport SolveLevel(const SolverOptions& o) {
       R.trace.push_back(line);
     }
 
-  // The assignments, fewest heads first; a cut budget keeps a seeded choice within a head count.
+  // The assignments, fewest heads first. A cut budget keeps every assignment the win search
+  // plays (all its pairs useful), then fills up with the others, fewest heads first, a seeded
+  // choice within a head count.
   auto all = EnumerateAssignments(allowed, nl);
   all.erase(std::remove_if(all.begin(), all.end(), [](const auto& a) { return Heads(a) == 0; }), all.end());
   R.assignments = static_cast<long long>(all.size());
   if (R.assignments > o.maxAssignments) {
     R.exhaustive = false;
+    auto eligible = [&](const std::vector<int>& a) {
+      for (size_t w = 0; w < a.size(); ++w)
+        if (a[w] >= 0 && !R.pairs[w * nl + a[w]].useful) return false;
+      return true;
+    };
+    std::stable_partition(all.begin(), all.end(), eligible);
+    const size_t kept = static_cast<size_t>(std::count_if(all.begin(), all.end(), eligible));
     std::mt19937_64 rng(o.seed);
-    for (size_t i = 0; i < all.size();) {
+    for (size_t i = kept; i < all.size();) {
       size_t j = i;
       while (j < all.size() && Heads(all[j]) == Heads(all[i])) ++j;
       std::shuffle(all.begin() + static_cast<long>(i), all.begin() + static_cast<long>(j), rng);
       i = j;
     }
-    all.resize(static_cast<size_t>(o.maxAssignments));
-    std::sort(all.begin(), all.end());
-  } else {
-    std::sort(all.begin(), all.end());
+    all.resize(std::max(kept, static_cast<size_t>(o.maxAssignments)));
   }
+  std::sort(all.begin(), all.end());
   R.assignmentsTried = static_cast<long long>(all.size());
 
   // Groups by the first two winches' choices: one child each, run in parallel.

@@ -19,9 +19,10 @@
 //      proven by the drag itself). Then the winch is held up to the hold cap while the pose
 //      distance is sampled every hold step: a pair is useful when the pull brings the pose closer.
 //   2. Assignments: every way to put heads onto limbs over the reachable pairs (a limb takes at
-//      most one head, a winch may stay unused), fewest heads first, up to `maxAssignments`
-//      (shuffled by the seed within a head count when cut). The drags of shared prefixes are
-//      played once: a process per prefix forks a child per next choice.
+//      most one head, a winch may stay unused). Past `maxAssignments` the budget keeps every
+//      assignment the win search plays, then the others fewest heads first (a seeded choice
+//      within a head count), and the level is reported as not searched exhaustively. The drags
+//      of shared prefixes are played once: a process per prefix forks a child per next choice.
 //      - Tear test (two heads or more: a tear needs a second rope near its limit): each cuffed
 //        winch is held alone for the cap; a torn limb makes the assignment a losing one.
 //      - Win search (every pair useful): a greedy hold plan. At each stage every winch of the

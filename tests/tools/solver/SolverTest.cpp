@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "tools/solver/Solver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct EnumerationCase {
+  const char* name;
+  std::vector<std::vector<bool>> allowed;
+  int limbs;
+  size_t count;  // with the empty assignment
+};
+
+TEST(SolverEnumeration, EveryAssignmentOnceNoLimbTwiceFewestHeadsFirst) {
+  const EnumerationCase cases[] = {
+      {"one winch, two limbs", {{true, true}}, 2, 3},
+      {"two winches, two limbs", {{true, true}, {true, true}}, 2, 7},
+      {"a pair out of reach", {{true, false}, {true, true}}, 2, 5},
+      {"nothing in reach", {{false, false}}, 2, 1},
+      {"four winches, four limbs", std::vector<std::vector<bool>>(4, std::vector<bool>(4, true)), 4, 209},
+  };
+  for (const auto& c : cases) {
+    auto all = solver::EnumerateAssignments(c.allowed, c.limbs);
+    EXPECT_EQ(all.size(), c.count) << c.name;
+    std::set<std::vector<int>> distinct(all.begin(), all.end());
+    EXPECT_EQ(distinct.size(), all.size()) << c.name;
+    int lastHeads = 0;
+    for (const auto& a : all) {
+      std::set<int> limbs;
+      int heads = 0;
+      for (size_t w = 0; w < a.size(); ++w) {
+        if (a[w] < 0) continue;
+        ++heads;
+        EXPECT_TRUE(c.allowed[w][a[w]]) << c.name;
+        EXPECT_TRUE(limbs.insert(a[w]).second) << c.name << ": a limb takes two heads";
+      }
+      EXPECT_GE(heads, lastHeads) << c.name;
+      lastHeads = heads;
+    }
+  }
+}
+
+// The build index of a level by its scene's file name, so the test follows the build list.
+int IndexOf(const std::string& stem) {
+  engine::SceneManager list;
+  std::string error;
+  if (!list.LoadBuildList(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json", error)) return -1;
+  const auto scenes = list.BuildList();
+  for (size_t i = 0; i < scenes.size(); ++i)
+    if (fs::path(scenes[i]).stem() == stem) return static_cast<int>(i);
+  return -1;
+}
+
+solver::LevelReport Solve(const std::string& stem) {
+  engine::Log::SetStderrEnabled(false);
+  solver::SolverOptions o;
+  o.buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
+  o.level = IndexOf(stem);
+  o.dataDir = (fs::temp_directory_path() / ("ropepose-solver-test-" + stem)).string();
+  o.jobs = 2;
+  fs::remove_all(o.dataDir);
+  return solver::SolveLevel(o);
+}
+
+std::string Assigned(const solver::LevelReport& r, const std::vector<int>& a) {
+  std::string s;
+  for (size_t w = 0; w < a.size(); ++w)
+    if (a[w] >= 0) s += r.winches[w].path + " -> " + r.limbs[a[w]].character + " " + r.limbs[a[w]].part + "; ";
+  return s;
+}
+
+TEST(SolverLevels, TheFirstLevelHasExactlyItsOneWinningAssignment) {
+  const auto r = Solve("level01");
+  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+  EXPECT_EQ(r.winches.size(), 2u);
+  EXPECT_EQ(r.limbs.size(), 4u);
+  EXPECT_TRUE(r.exhaustive);
+  // 2 winches over 4 limbs: 8 one-head and 12 two-head assignments, all reachable.
+  EXPECT_EQ(r.assignments, 20);
+  ASSERT_TRUE(r.solved);
+  EXPECT_EQ(r.winning, 1);
+  EXPECT_EQ(Assigned(r, r.bestAssignment), "Winches/Right Winch -> Hero LeftArm; ");
+  EXPECT_FALSE(r.wonBeforePull);
+  EXPECT_GT(r.shortestHold, 0.0f);
+  EXPECT_GT(r.score, 0.0f);
+  // The written script drags exactly that head, then holds its winch.
+  int drags = 0, holds = 0;
+  for (const auto& s : r.solution) {
+    drags += s.kind == session::SolutionStep::Kind::Drag;
+    holds += s.kind == session::SolutionStep::Kind::Hold;
+  }
+  EXPECT_EQ(drags, 1);
+  EXPECT_EQ(holds, static_cast<int>(r.bestPlan.size()));
+}
+
+TEST(SolverLevels, TheFirstTrapsDecoyTearsTheArm) {
+  const auto r = Solve("level04");
+  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+  ASSERT_TRUE(r.solved);
+  EXPECT_GE(r.losing, 1);
+  // The short winch by the left hand is the decoy: every tearing assignment cuffs it.
+  ASSERT_FALSE(r.tearAssignment.empty());
+  EXPECT_NE(Assigned(r, r.tearAssignment).find("Winches/Near Winch -> "), std::string::npos)
+      << Assigned(r, r.tearAssignment);
+  EXPECT_EQ(Assigned(r, r.bestAssignment).find("Near"), std::string::npos) << Assigned(r, r.bestAssignment);
+}
+
+}  // namespace
