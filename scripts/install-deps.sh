@@ -10,6 +10,8 @@ PACKAGES=(
   libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libtweeny-dev
   fonts-dejavu-core xvfb xauth locales python3
+  # the level solver's difficulty plot (tools/solver/plot_difficulty.py)
+  python3-matplotlib
   # the browser build (make web) and its test: emscripten, the libraries' sources, chromium
   emscripten binaryen node-acorn dpkg-dev tcl chromium python3-websocket
 )

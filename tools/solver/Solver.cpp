@@ -42,7 +42,7 @@ constexpr int kPressFrames = 3;
 
 // Runs each task in a forked child (at most `jobs` at once) and returns what each wrote, in task
 // order. A child that ends without a result, or outlives the timeout, is played once more; the
-// second failure comes back as an empty text.
+// second failure (or no child at all) comes back as an empty text.
 std::vector<std::string> RunChildren(const std::vector<std::function<std::string()>>& tasks, int jobs,
                                      double timeout) {
   struct Running {
@@ -91,7 +91,16 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
     while (!queue.empty() && static_cast<int>(running.size()) < jobs) {
       auto [task, attempt] = queue.back();
       queue.pop_back();
-      if (!launch(task, attempt)) out[task] = tasks[task]();  // no child: play it here
+      if (!launch(task, attempt)) {
+        // No child now: try again once a running one has ended; with none running, it fails
+        // (playing it here would spend the saved state).
+        if (running.empty()) {
+          out[task].clear();
+        } else {
+          queue.push_back({task, attempt});
+          break;
+        }
+      }
     }
     if (running.empty()) continue;
     std::vector<pollfd> polls;
@@ -457,7 +466,7 @@ std::vector<SolutionStep> ScriptFor(const std::vector<Winch>& winches, const std
 
 std::string ScriptToJson(const std::vector<SolutionStep>& steps) {
   json out = json::array();
-  auto r = [](float v) { return std::round(v * 1000.0f) / 1000.0f; };
+  auto r = [](float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; };
   for (const SolutionStep& s : steps) {
     switch (s.kind) {
       case SolutionStep::Kind::Tap: out.push_back({{"tap", {r(s.viewport.x), r(s.viewport.y)}}}); break;

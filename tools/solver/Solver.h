@@ -16,8 +16,11 @@
 //   1. Pair probes: every winch's head dragged alone onto every limb. A pair is reachable when
 //      the head ends up cuffed to that limb (the head is released on the limb's point, within
 //      MinAttachDistance in x-y; the rope lets out as far as the drag takes it, so reach is
-//      proven by the drag itself). Then the winch is held up to the hold cap while the pose
-//      distance is sampled every hold step: a pair is useful when the pull brings the pose closer.
+//      proven by the drag itself). Then the winch is held up to the hold cap while the limb's
+//      distance to its place in the captured target pose (LevelHelper::CaptureDistance) is
+//      sampled every hold step: a pair is useful when the pull brings the limb closer. (The
+//      win's own measure is relative to the right-leg point, so a pull of one limb can worsen
+//      it until the others follow; the captured places move with each limb alone.)
 //   2. Assignments: every way to put heads onto limbs over the reachable pairs (a limb takes at
 //      most one head, a winch may stay unused). Past `maxAssignments` the budget keeps every
 //      assignment the win search plays, then the others fewest heads first (a seeded choice
@@ -27,7 +30,8 @@
 //        winch is held alone for the cap; a torn limb makes the assignment a losing one.
 //      - Win search (every pair useful): a greedy hold plan. At each stage every winch of the
 //        assignment is tried with every duration (hold step up to the cap, then the 0.5 s
-//        wait); the one that matches the pose, or else brings it closest, is kept and played. A
+//        wait); the one that matches the pose (the win's own measure), or else brings the limbs
+//        closest to their captured places (PoseGap::absolute), is kept and played. A
 //        stage that does not improve the pose ends the search. A plan counts only when every
 //        cuffed winch is held in it (a cuffed, never-held head belongs to a smaller assignment).
 //   3. Confirmation: every candidate win is played from the started level through the real pose
