@@ -11,7 +11,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "app/Bridges.h"
+#include "session/Bridges.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterJoint.h"
@@ -135,7 +135,7 @@ struct GroundCase {
 // One case on a level of its own.
 class GroundLevel : public RagdollRest {
  public:
-  static_assert(kDt == app::kGameFixedDeltaTime, "the game's fixed step");
+  static_assert(kDt == session::kGameFixedDeltaTime, "the game's fixed step");
   void TestBody() override {}
   Rest Run(const GroundCase& c, bool& sane) {
     BuildOnGround();
