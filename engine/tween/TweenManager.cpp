@@ -243,7 +243,7 @@ void TweenManager::Finish(uint32_t index, uint32_t generation) {
   }
 }
 
-void TweenManager::SetterFailed(const Entry& e, const std::exception* error) {
+void TweenManager::SetterFailed(Entry e, const std::exception* error) {
   if (error)
     Log::Exception(*error, "tween");
   else
@@ -259,10 +259,13 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
   // Tweens started during this pass (by callbacks) are appended and wait for the next frame.
   const size_t count = _active.size();
   bool anyEnded = false;
+  const detail::EaseTables& tables = detail::Tables();
   for (size_t i = 0; i < count; ++i) {
-    const Entry e = _active[i];
-    Record* r = e.record;
-    if (!r->live || r->generation != e.generation) [[unlikely]] {
+    // Read field by field: the record pointer starts every load of the step, and a copy of the
+    // whole entry would make it wait on a round trip through the stack.
+    Record* r = _active[i].record;
+    const uint32_t generation = _active[i].generation;
+    if (!r->live || r->generation != generation) [[unlikely]] {
       anyEnded = true;
       continue;
     }
@@ -275,7 +278,7 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
       const double duration = r->duration;
       if (local >= 0.0 && local < duration - kEndTolerance) [[likely]] {
         r->time = time;
-        const float eased = EvaluateFast(r->ease, static_cast<float>(local / duration));
+        const float eased = EvaluateFast(tables, r->ease, static_cast<float>(local / duration));
         // Inside the update pass nothing is recycled before the pass ends, so the setter may
         // kill or start tweens freely without the user-code depth count.
         try {
@@ -284,14 +287,14 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
           else
             r->set(r->from + (r->to - r->from) * eased);
         } catch (const std::exception& ex) {
-          SetterFailed(e, &ex);
+          SetterFailed(_active[i], &ex);
         } catch (...) {
-          SetterFailed(e, nullptr);
+          SetterFailed(_active[i], nullptr);
         }
         continue;
       }
     }
-    Step(e.index, e.generation, dt);
+    Step(_active[i].index, generation, dt);
   }
   // Tweens ended this pass (or killed before it) leave the list; a pass in which none did
   // leaves it as it is.

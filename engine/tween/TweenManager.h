@@ -112,7 +112,7 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   // returned, so a running function object is never destroyed or overwritten under itself.
   void FlushReleased();
   // A setter of the update's own step threw: logged, and its tween ends.
-  [[gnu::cold, gnu::noinline]] void SetterFailed(const Entry& e, const std::exception* error);
+  [[gnu::cold, gnu::noinline]] void SetterFailed(Entry e, const std::exception* error);
   // Runs user code (getter, setter, callback) for tween `index`; an exception ends that tween.
   template <class F>
   bool Guarded(uint32_t index, uint32_t generation, F&& f);
