@@ -93,6 +93,7 @@ Tween TweenManager::Start(Ref<Object> owner, ValueKind kind, std::function<glm::
   r.ownerAlive = r.hasOwner ? &r.owner.Token()->alive : &kNoOwner;
   r.from = glm::vec4(0.0f);
   r.to = end;
+  Settle(r);
   r.get = std::move(get);
   r.set = std::move(set);
   r.floatSet = floatSet ? *floatSet : detail::FloatSetter{};
@@ -106,6 +107,7 @@ void TweenManager::Release(uint32_t index) {
   Record& r = _records[index];
   if (!r.live) return;
   r.live = false;
+  r.usual = false;
   ++r.generation;
   --_liveCount;
   _releasedSinceCompact = true;
@@ -183,6 +185,7 @@ void TweenManager::Step(uint32_t index, uint32_t generation, double dt) {
   if (r->time < r->delay) return;
   if (!r->started) {
     r->started = true;
+    TweenManager::Settle(*r);
     glm::vec4 from(0.0f);
     if (!Guarded(index, generation, [&] { from = r->get(); })) return;
     if (!(r = Find(index, generation))) return;
@@ -217,6 +220,7 @@ void TweenManager::Finish(uint32_t index, uint32_t generation) {
   if (!r->started && r->loopType == LoopType::Yoyo) {
     // A yoyo with an even number of loops ends where it began: it needs its start value.
     r->started = true;
+    TweenManager::Settle(*r);
     glm::vec4 from(0.0f);
     if (!Guarded(index, generation, [&] { from = r->get(); })) return;
     if (!(r = Find(index, generation))) return;
@@ -265,14 +269,10 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
     // whole entry would make it wait on a round trip through the stack.
     Record* r = _active[i].record;
     const uint32_t generation = _active[i].generation;
-    if (!r->live || r->generation != generation) [[unlikely]] {
-      anyEnded = true;
-      continue;
-    }
     const double dt = r->unscaled ? unscaled : scaled;
     // The usual step, in place: a started, playing, single-loop vector tween of a live owner in
     // mid-flight.
-    if (r->started && !r->paused && r->loops == 1 && r->kind != ValueKind::Quat && *r->ownerAlive) [[likely]] {
+    if (r->usual && r->generation == generation && *r->ownerAlive) [[likely]] {
       const double time = r->time + dt;
       const double local = time - r->delay;
       const double duration = r->duration;
@@ -293,6 +293,10 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
         }
         continue;
       }
+    }
+    if (!r->live || r->generation != generation) {
+      anyEnded = true;
+      continue;
     }
     Step(_active[i].index, generation, dt);
   }
@@ -373,12 +377,18 @@ void Tween::Complete() {
 
 void Tween::Pause() {
   auto m = _manager.lock();
-  if (auto* r = m ? m->Find(_index, _generation) : nullptr) r->paused = true;
+  if (auto* r = m ? m->Find(_index, _generation) : nullptr) {
+    r->paused = true;
+    TweenManager::Settle(*r);
+  }
 }
 
 void Tween::Play() {
   auto m = _manager.lock();
-  if (auto* r = m ? m->Find(_index, _generation) : nullptr) r->paused = false;
+  if (auto* r = m ? m->Find(_index, _generation) : nullptr) {
+    r->paused = false;
+    TweenManager::Settle(*r);
+  }
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
@@ -404,6 +414,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
   auto m = _manager.lock();
   if (auto* r = m ? m->Find(_index, _generation) : nullptr) {
     r->loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
+    TweenManager::Settle(*r);
     r->loopType = type;
   }
   return *this;
@@ -418,7 +429,7 @@ Tween& Tween::SetUnscaled(bool unscaled) {
 float Tween::Duration() const {
   auto m = _manager.lock();
   auto* r = m ? m->Find(_index, _generation) : nullptr;
-  return r ? r->duration : 0.0f;
+  return r ? static_cast<float>(r->duration) : 0.0f;
 }
 
 float Tween::Elapsed() const {

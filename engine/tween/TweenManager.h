@@ -67,12 +67,15 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
     bool paused = false;
     bool unscaled = false;
     bool hasOwner = false;
+    // Live, started, playing, single-loop and not a rotation: the update's usual step applies.
+    // Kept up to date by Settle whenever one of those changes.
+    bool usual = false;
     ValueKind kind = ValueKind::Float;
     Ease ease = kDefaultEase;
     LoopType loopType = LoopType::Restart;
     int loops = 1;
-    float duration = 0.0f;
-    float delay = 0.0f;
+    double duration = 0.0;  // seconds, as given (a float); kept wide for the step's arithmetic
+    double delay = 0.0;
     double time = 0.0;      // seconds since the tween began, delay included
     // The owner's life flag (kept by `owner` below), or an always-set flag for a tween of no owner.
     const bool* ownerAlive = &kNoOwner;
@@ -85,6 +88,9 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
     std::function<void()> onComplete;
   };
   static constexpr bool kNoOwner = true;
+  static void Settle(Record& r) {
+    r.usual = r.live && r.started && !r.paused && r.loops == 1 && r.kind != ValueKind::Quat;
+  }
   struct Entry {
     uint32_t index;
     uint32_t generation;
