@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
               "jump", "depth", "fling", "settle", "notes");
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
     if (only >= 0 && i != only) continue;
-    auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(scenes[i]), error);
+    auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scenes[i]), error);
     std::string name = fs::path(scenes[i]).stem().string();
     if (!script) {
       std::printf("%-6d %-28s %-5s %-7s %-10s %s\n", i, name.c_str(), "-", "-", "-", error.c_str());

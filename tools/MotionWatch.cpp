@@ -114,8 +114,14 @@ void MotionWatch::Jump(Tracked& t, const glm::vec3& now, long long frame, const 
 void MotionWatch::Depths(RopeEnds& r, long long frame) {
   engine::rope::Rope& rope = *r.rope;
   engine::rope::RopeSolver& solver = rope.Solver();
-  for (int particle : solver.Chain()) {
+  const std::vector<int>& chain = solver.Chain();
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const int particle = chain[k];
     if (solver.IsAttached(particle)) continue;  // held by its winch or its head, not by the rope
+    // The particle beside a held end is where the rope is tied on: a cuff round an ankle holds it
+    // against the limb, which is not the rope passing through the body.
+    if ((k > 0 && solver.IsAttached(chain[k - 1])) || (k + 1 < chain.size() && solver.IsAttached(chain[k + 1])))
+      continue;
     const glm::vec3 p = rope.ToWorldPoint(solver.Position(particle));
     for (const Obstacle& o : _obstacles) {
       if (((r.mask >> o.layer) & 1u) == 0) continue;
