@@ -147,13 +147,7 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
   detail::tTaskClock = {true, frame, time};
   bool anyEnded = false;
   const size_t count = _tasks.size();
-  // A level's tasks spread their states and coroutine frames beyond the first-level cache, and
-  // each resume reads a state and then its frame: asking for them a few tasks ahead (the state
-  // first, its frame once the state is near) lets those reads overlap the resumes before them.
-  constexpr size_t kStateAhead = 8, kFrameAhead = 4;
   for (size_t i = 0; i < count; ++i) {
-    if (i + kStateAhead < count) __builtin_prefetch(_tasks[i + kStateAhead].get());
-    if (i + kFrameAhead < count) __builtin_prefetch(_tasks[i + kFrameAhead]->handle.address());
     TaskState* s = _tasks[i].get();
     // The usual case first: a live task of a live host, waiting one frame that is over. Its
     // resume reads nothing beyond the state's first cache line and the coroutine frame.
