@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   cli.add_option("--max-assignments", base.maxAssignments, "Assignments tried per level at most")->check(CLI::Range(1LL, 100000000LL));
   cli.add_flag("--verbose", verbose, "Print every pair probe and every assignment's outcome");
   cli.add_option("--json", jsonOut, "Write the figures to this file");
-  cli.add_option("--markdown", markdownOut, "Write the table (for docs/levels.md) to this file");
+  cli.add_option("--markdown", markdownOut, "Write the levels page (docs/levels.md: the table of the figures) to this file");
   cli.add_flag("--write-solutions", writeSolutions,
                "Write each solved level's shortest solution as its solution script's steps (its lose script stays)");
   CLI11_PARSE(cli, argc, argv);
@@ -108,6 +108,12 @@ int main(int argc, char** argv) {
   long long sessions = 0;
   double game = 0.0;
   std::vector<std::string> markdown;
+  markdown.push_back("# Levels");
+  markdown.push_back("");
+  markdown.push_back("Every level as the level solver finds it from its scene alone (`level_solver --markdown docs/levels.md`;");
+  markdown.push_back("the assignments tried are every assignment of heads onto limbs unless `--max-assignments` cut them).");
+  markdown.push_back("The score is explained in the README, under \"The level solver\"; the idea is the scene file's `\"idea\"`.");
+  markdown.push_back("");
   markdown.push_back("| level | idea | winning assignments | shortest hold | losing assignments | score |");
   markdown.push_back("|---|---|---|---|---|---|");
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
@@ -208,6 +214,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!markdownOut.empty()) {
+    markdown.push_back("");
+    markdown.push_back("![difficulty by level](difficulty.png)");
     std::ofstream f(markdownOut);
     for (auto& line : markdown) f << line << "\n";
     if (!f) {
