@@ -1,5 +1,6 @@
 #include "tools/solver/Solver.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,11 +41,39 @@ constexpr int kPressFrames = 3;
 
 // ---- children ---------------------------------------------------------------------------------
 
-// Runs each task in a forked child (at most `jobs` at once) and returns what each wrote, in task
-// order. A child that ends without a result, or outlives the timeout, is played once more; the
-// second failure (or no child at all) comes back as an empty text.
-std::vector<std::string> RunChildren(const std::vector<std::function<std::string()>>& tasks, int jobs,
-                                     double timeout) {
+// The run's job server: a pipe holding a byte for every child allowed at once beyond the first,
+// shared by every process of a solve. A process always runs one child of its own without a byte
+// (it only waits meanwhile), so the run never stalls; each further child takes a byte and gives
+// it back when it ends. Which child runs when changes no result: results are kept in task order.
+int g_tokensRead = -1, g_tokensWrite = -1;
+
+void OpenJobServer(int jobs) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  g_tokensRead = fds[0];
+  g_tokensWrite = fds[1];
+  const std::string tokens(static_cast<size_t>(std::clamp(jobs - 1, 0, 4096)), '+');
+  if (!tokens.empty() && write(g_tokensWrite, tokens.data(), tokens.size()) < 0) tokens.size();
+}
+void CloseJobServer() {
+  if (g_tokensRead >= 0) close(g_tokensRead);
+  if (g_tokensWrite >= 0) close(g_tokensWrite);
+  g_tokensRead = g_tokensWrite = -1;
+}
+bool TakeToken() {
+  char c;
+  return g_tokensRead >= 0 && read(g_tokensRead, &c, 1) == 1;
+}
+void GiveToken() {
+  const char c = '+';
+  if (g_tokensWrite >= 0 && write(g_tokensWrite, &c, 1) < 0) return;
+}
+
+// Runs each task in a forked child (one at once, more while the job server has bytes) and returns
+// what each wrote, in task order. A child that ends without a result, or outlives the timeout, is
+// played once more; the second failure (or no child at all) comes back as an empty text.
+std::vector<std::string> RunChildren(const std::vector<std::function<std::string()>>& tasks, double timeout) {
   struct Running {
     size_t task;
     pid_t pid;
@@ -52,14 +81,14 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
     std::string text;
     Clock::time_point start;
     int attempt;
+    bool token;
   };
   std::vector<std::string> out(tasks.size());
   std::vector<std::pair<size_t, int>> queue;  // task, attempt
   for (size_t i = 0; i < tasks.size(); ++i) queue.push_back({i, 0});
   std::reverse(queue.begin(), queue.end());
   std::vector<Running> running;
-  jobs = std::max(1, jobs);
-  auto launch = [&](size_t task, int attempt) {
+  auto launch = [&](size_t task, int attempt, bool token) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::fflush(nullptr);
@@ -84,14 +113,17 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
       _exit(0);
     }
     close(fds[1]);
-    running.push_back({task, pid, fds[0], {}, Clock::now(), attempt});
+    running.push_back({task, pid, fds[0], {}, Clock::now(), attempt, token});
     return true;
   };
   while (!queue.empty() || !running.empty()) {
-    while (!queue.empty() && static_cast<int>(running.size()) < jobs) {
+    while (!queue.empty()) {
+      const bool token = !running.empty();
+      if (token && !TakeToken()) break;
       auto [task, attempt] = queue.back();
       queue.pop_back();
-      if (!launch(task, attempt)) {
+      if (!launch(task, attempt, token)) {
+        if (token) GiveToken();
         // No child now: try again once a running one has ended; with none running, it fails
         // (playing it here would spend the saved state).
         if (running.empty()) {
@@ -105,6 +137,8 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
     if (running.empty()) continue;
     std::vector<pollfd> polls;
     for (auto& r : running) polls.push_back({r.fd, POLLIN, 0});
+    // Waiting for a byte of the job server too, while tasks are queued.
+    if (!queue.empty() && g_tokensRead >= 0) polls.push_back({g_tokensRead, POLLIN, 0});
     poll(polls.data(), polls.size(), 500);
     for (size_t i = running.size(); i-- > 0;) {
       Running& r = running[i];
@@ -124,15 +158,11 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
       const bool ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !r.text.empty();
       if (ok) out[r.task] = std::move(r.text);
       else if (r.attempt == 0) queue.push_back({r.task, 1});
+      if (r.token) GiveToken();
       running.erase(running.begin() + static_cast<long>(i));
     }
   }
   return out;
-}
-
-// One child, waited for (a snapshot: the child plays on from this process's state).
-std::string RunChild(const std::function<std::string()>& task, double timeout) {
-  return RunChildren({task}, 1, timeout).front();
 }
 
 // ---- playing ---------------------------------------------------------------------------------
@@ -213,23 +243,26 @@ void Absorb(Level& L, const json& j) {
   L.childFrames += j.value("frames", 0LL);
   L.sessions += j.value("sessions", 0LL);
 }
-// Runs a child from this state with fresh counters; its counts join this process's.
-json Fork(Level& L, const LevelReport& R, double timeout, const std::function<json(Level&)>& body) {
-  std::string text = RunChild(
-      [&]() {
-        Level& me = L;
-        const long long at = me.result.frames;
-        me.sessions = 0;
-        me.childFrames = 0;
-        json j = body(me);
-        return Counted(me, at, j).dump();
-      },
-      timeout);
-  (void)R;
-  json j = json::parse(text, nullptr, false);
-  if (!j.is_object()) return json();
-  Absorb(L, j);
-  return j;
+// Runs a child per body from this state, each with fresh counters; their counts join this
+// process's. The results come in the bodies' order (null for a child without a result).
+std::vector<json> ForkAll(Level& L, double timeout, const std::vector<std::function<json(Level&)>>& bodies) {
+  std::vector<std::function<std::string()>> tasks;
+  for (const auto& body : bodies)
+    tasks.push_back([&L, &body]() {
+      const long long at = L.result.frames;
+      L.sessions = 0;
+      L.childFrames = 0;
+      json j = body(L);
+      return Counted(L, at, j).dump();
+    });
+  std::vector<json> out;
+  for (const std::string& text : RunChildren(tasks, timeout)) {
+    json j = json::parse(text, nullptr, false);
+    if (!j.is_object()) j = json();
+    Absorb(L, j);
+    out.push_back(j);
+  }
+  return out;
 }
 
 // ---- the search at one assignment -------------------------------------------------------------
@@ -240,24 +273,32 @@ struct Context {
   std::vector<float> durations;
 };
 
-// Holds one winch for the cap from here: does a limb tear?
-bool TearsWhenHeld(Level& L, const Context& C, int w) {
-  json j = Fork(L, *C.report, C.options->childTimeout, [&](Level& me) {
-    auto* k = me.winches[w];
-    bool started = false;
-    int frame = 0;
-    Play(me, {HoldStep(C.report->winches[w], C.options->holdCap)}, [&]() {
-      if (Finished(me)) return true;
-      // Once the pull stops (the rope at its strain limit alone), holding on changes nothing; a
-      // winch whose rope is past its limit already does not start pulling at all.
-      if (k->IsPulling()) started = true;
-      return (started && !k->IsPulling()) || (!started && ++frame > kPressFrames);
+// Holds each winch alone for the cap from here, each in its own child: does a limb tear? The
+// result is null when a child gave none.
+json AnyTear(Level& L, const Context& C, const std::vector<int>& used) {
+  std::vector<std::function<json(Level&)>> bodies;
+  for (int w : used)
+    bodies.push_back([&C, w](Level& me) {
+      auto* k = me.winches[w];
+      bool started = false;
+      int frame = 0;
+      Play(me, {HoldStep(C.report->winches[w], C.options->holdCap)}, [&]() {
+        if (Finished(me)) return true;
+        // Once the pull stops (the rope at its strain limit alone), holding on changes nothing; a
+        // winch whose rope is past its limit already does not start pulling at all.
+        if (k->IsPulling()) started = true;
+        return (started && !k->IsPulling()) || (!started && ++frame > kPressFrames);
+      });
+      ++me.sessions;
+      // A level is lost only by a tear.
+      return json{{"torn", me.result.lost}};
     });
-    ++me.sessions;
-    // A level is lost only by a tear.
-    return json{{"torn", me.result.lost}};
-  });
-  return j.value("torn", false);
+  bool torn = false;
+  for (const json& j : ForkAll(L, C.options->childTimeout, bodies)) {
+    if (!j.is_object()) return json();
+    torn = torn || j.value("torn", false);
+  }
+  return torn;
 }
 
 struct StageTry {
@@ -273,22 +314,27 @@ bool SearchPlan(Level& L, const Context& C, const std::vector<int>& used, std::v
   const SolverOptions& o = *C.options;
   for (int stage = 0; stage < o.maxStages; ++stage) {
     std::vector<StageTry> tries;
+    std::vector<std::function<json(Level&)>> bodies;
     for (int w : used)
       for (float d : C.durations) {
-        StageTry t{w, d};
-        json j = Fork(L, *C.report, o.childTimeout, [&](Level& me) {
+        tries.push_back({w, d});
+        bodies.push_back([&C, w, d](Level& me) {
           Play(me, {HoldStep(C.report->winches[w], d), Wait(0.5f)}, [&]() { return me.result.lost; });
           ++me.sessions;
           auto g = Gap(me);
           return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
                       {"gap", g.absolute}};
         });
-        t.torn = j.value("torn", true);
-        t.won = j.value("won", false);
-        t.matched = j.value("matched", false);
-        t.gap = j.value("gap", 1e9f);
-        tries.push_back(t);
       }
+    const auto results = ForkAll(L, o.childTimeout, bodies);
+    for (size_t i = 0; i < tries.size(); ++i) {
+      const json& j = results[i];
+      if (!j.is_object()) return false;  // a child without a result: the leaf is reported failed
+      tries[i].torn = j.value("torn", true);
+      tries[i].won = j.value("won", false);
+      tries[i].matched = j.value("matched", false);
+      tries[i].gap = j.value("gap", 1e9f);
+    }
     const StageTry* best = nullptr;
     for (const StageTry& t : tries) {  // a match first (the shortest), then the closest pose
       if (t.torn) continue;
@@ -323,12 +369,11 @@ json Leaf(Level& L, const Context& C, const std::vector<int>& a) {
   const auto gap = Gap(L);
   leaf["cuffedMatch"] = Matched(gap) || L.result.won;
   bool torn = false;
-  if (used.size() >= 2)
-    for (int w : used)
-      if (TearsWhenHeld(L, C, w)) {
-        torn = true;
-        break;
-      }
+  if (used.size() >= 2) {
+    const json t = AnyTear(L, C, used);
+    if (t.is_null()) leaf["failed"] = true;
+    torn = t.is_boolean() && t.get<bool>();
+  }
   leaf["torn"] = torn;
   bool useful = !used.empty();
   for (int w : used)
@@ -365,11 +410,16 @@ void Walk(Level& L, const Context& C, const std::vector<std::vector<int>>& group
     if (std::equal(prefix.begin(), prefix.end(), a.begin()) &&
         std::find(choices.begin(), choices.end(), a[w]) == choices.end())
       choices.push_back(a[w]);
+  std::vector<std::vector<std::vector<int>>> subs;
+  std::vector<std::function<json(Level&)>> bodies;
   for (int choice : choices) {
-    std::vector<std::vector<int>> sub;
+    subs.emplace_back();
     for (const auto& a : group)
-      if (std::equal(prefix.begin(), prefix.end(), a.begin()) && a[w] == choice) sub.push_back(a);
-    json j = Fork(L, *C.report, C.options->childTimeout * 50, [&](Level& me) {
+      if (std::equal(prefix.begin(), prefix.end(), a.begin()) && a[w] == choice) subs.back().push_back(a);
+  }
+  for (size_t i = 0; i < choices.size(); ++i)
+    bodies.push_back([&C, &prefix, &subs, w, i, choice = choices[i]](Level& me) {
+      const auto& sub = subs[i];
       std::vector<int> p = prefix;
       p.push_back(choice);
       json out = json::array();
@@ -380,8 +430,13 @@ void Walk(Level& L, const Context& C, const std::vector<std::vector<int>>& group
       Walk(me, C, sub, p, out);
       return json{{"leaves", out}};
     });
-    if (j.contains("leaves"))
-      for (auto& leaf : j["leaves"]) leaves.push_back(leaf);
+  const auto results = ForkAll(L, C.options->childTimeout * 1000, bodies);
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].is_object() || !results[i].contains("leaves")) {
+      for (const auto& a : subs[i]) leaves.push_back(json{{"a", a}, {"failed", true}});
+      continue;
+    }
+    for (auto& leaf : results[i]["leaves"]) leaves.push_back(leaf);
   }
 }
 
@@ -497,6 +552,11 @@ LevelReport SolveLevel(const SolverOptions& o) {
   so.level = o.level;
   so.dataDir = o.dataDir;
   tools::LevelSession session(so);
+  // Every process of this solve shares the job server; it closes when the solve ends.
+  OpenJobServer(o.jobs);
+  struct JobServerGuard {
+    ~JobServerGuard() { CloseJobServer(); }
+  } jobServerGuard;
   Level L;
   L.session = &session;
   L.dt = so.dt;
@@ -576,7 +636,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
         j["best"] = best;
         return j;
       }));
-  auto probeOut = RunChildren(probes, o.jobs, o.childTimeout);
+  auto probeOut = RunChildren(probes, o.childTimeout);
   json alone = json::parse(probeOut[0], nullptr, false);
   Absorb(L, alone);
   bool wonAlone = alone.is_object() && alone.value("won", false);
@@ -652,7 +712,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
       return json{{"leaves", out}};
     }));
   }
-  auto groupOut = RunChildren(tasks, o.jobs, o.childTimeout * 1000);
+  auto groupOut = RunChildren(tasks, o.childTimeout * 1000);
   std::vector<json> leaves;
   for (size_t i = 0; i < groupOut.size(); ++i) {
     json j = json::parse(groupOut[i], nullptr, false);
@@ -673,8 +733,10 @@ LevelReport SolveLevel(const SolverOptions& o) {
     std::vector<Hold> plan;
   };
   std::vector<Candidate> wins, cuffedMatches;
+  int failed = 0;
   for (const json& leaf : leaves) {
     if (leaf.value("unreachable", false)) continue;
+    if (leaf.value("failed", false)) ++failed;
     auto a = leaf["a"].get<std::vector<int>>();
     {
       std::vector<Hold> plan;
@@ -696,6 +758,8 @@ LevelReport SolveLevel(const SolverOptions& o) {
       wins.push_back(c);
     }
   }
+  if (failed > 0)
+    R.errors.push_back(std::to_string(failed) + " assignment(s) whose sessions ended without a result");
   auto confirm = [&](const std::vector<Candidate>& list) {
     std::vector<std::function<std::string()>> t;
     for (const Candidate& c : list)
@@ -709,7 +773,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
         const bool won = me.result.won && !me.result.limbTorn;
         return json{{"won", won}, {"after", me.result.finishFrame >= 0 ? me.result.finishFrame - end : 0}};
       }));
-    return RunChildren(t, o.jobs, o.childTimeout);
+    return RunChildren(t, o.childTimeout);
   };
   auto confirmed = confirm(wins);
   float bestWait = 0.0f;
