@@ -4,6 +4,8 @@
 // would see: the win or loss, the frame it came at, the highest rope strain, the finish screen
 // shown, the money paid and whether a limb was torn off.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,17 @@ struct SessionResult {
 // Runs one session in a child process, so nothing a level leaves behind in the process (run-wide
 // service state, caches) can reach the next one; the result comes back through a pipe.
 SessionResult RunIsolated(const SessionOptions& options);
+
+// Runs each session in a child process of its own, at most `jobs` at once (at least one), and
+// hands every result to `done` in the order of `sessions`, together with what that child printed,
+// as soon as it and every session before it have finished: the output reads as if the sessions
+// had run one after another.
+void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
+                         const std::function<void(std::size_t index, const SessionResult& result,
+                                                  const std::string& printed)>& done);
+
+// The processors this process may run on (at least one).
+int AvailableCores();
 
 class LevelSession {
  public:
