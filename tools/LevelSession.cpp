@@ -156,7 +156,10 @@ void LevelSession::Frame(SessionResult& r) {
 void LevelSession::WatchMotion(SessionResult& r) {
   if (!_motion) return;
   _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn);
-  r.motion = _motion->Figures();
+  if (_motion->FiguresVersion() != _motionCopied) {
+    r.motion = _motion->Figures();
+    _motionCopied = _motion->FiguresVersion();
+  }
   if (!_options.screenshotAfterTear.empty() && !_tearShotTaken && r.motion.torn &&
       _motion->SecondsSinceTear() >= _options.tearShotSeconds) {
     _tearShotTaken = true;

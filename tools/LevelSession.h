@@ -103,6 +103,7 @@ class LevelSession {
   struct Drawing;
   std::unique_ptr<Drawing> _drawing;
   std::unique_ptr<MotionWatch> _motion;
+  unsigned long long _motionCopied = 0;  // the figures' version last copied into the result
   bool _tearShotTaken = false;
 };
 
