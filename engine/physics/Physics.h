@@ -68,7 +68,8 @@ class Physics {
 
   // Brings moved transforms into the active scene's world now (queries do this themselves).
   static void SyncTransforms();
-  // The same for one scene's world.
+  // Brings moved transforms into one scene's bodies and colliders now (their broadphase boxes
+  // follow at the next step or query).
   static void SyncTransforms(Scene& scene);
 
   // Whether bodies on two layers push each other (all pairs do, unless told otherwise).

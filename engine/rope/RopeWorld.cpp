@@ -44,55 +44,73 @@ bool Within(const RopeObstacle& o, const glm::vec3& p, float reach) {
 }  // namespace
 
 void RopeObstacles::Refresh(Entry& e, const physics::Collider& collider) {
+  using Class = Entry::Class;
+  if (e.cls == Class::Unseen) {
+    if (KindCast<physics::CapsuleCollider>(&collider)) e.cls = Class::Capsule;
+    else if (KindCast<physics::SphereCollider>(&collider)) e.cls = Class::Sphere;
+    else if (KindCast<physics::BoxCollider>(&collider)) e.cls = Class::Box;
+    else e.cls = Class::Other;
+  }
   const Transform& t = collider.GetTransform();
   const unsigned version = t.Version();
   const bool moved = !e.known || e.transformVersion != version || e.center != collider.Center();
-  if (auto* capsule = KindCast<physics::CapsuleCollider>(&collider)) {
-    const int direction = static_cast<int>(capsule->Direction());
-    if (!moved && e.radius == capsule->Radius() && e.height == capsule->Height() && e.direction == direction) return;
-    e.radius = capsule->Radius();
-    e.height = capsule->Height();
-    e.direction = direction;
-    glm::vec3 a, b;
-    float r = 0.0f;
-    capsule->WorldSegment(a, b, r);
-    e.world = {};
-    e.world.Kind = RopeObstacle::Shape::Capsule;
-    e.world.A = a;
-    e.world.B = b;
-    e.world.Radius = r;
-    e.lo = glm::min(a, b) - glm::vec3(r);
-    e.hi = glm::max(a, b) + glm::vec3(r);
-  } else if (auto* sphere = KindCast<physics::SphereCollider>(&collider)) {
-    if (!moved && e.radius == sphere->Radius()) return;
-    e.radius = sphere->Radius();
-    e.world = {};
-    e.world.Kind = RopeObstacle::Shape::Sphere;
-    e.world.A = sphere->WorldCenter();
-    e.world.Radius = sphere->WorldRadius();
-    e.lo = e.world.A - glm::vec3(e.world.Radius);
-    e.hi = e.world.A + glm::vec3(e.world.Radius);
-  } else if (auto* box = KindCast<physics::BoxCollider>(&collider)) {
-    if (!moved && e.size == box->Size()) return;
-    e.size = box->Size();
-    const glm::vec3 lossy = glm::abs(t.LossyScale());
-    const glm::quat rotation = t.Rotation();
-    e.world = {};
-    e.world.Kind = RopeObstacle::Shape::Box;
-    e.world.A = t.TransformPoint(box->Center());
-    glm::vec3 extent(0.0f);
-    for (int k = 0; k < 3; ++k) {
-      glm::vec3 axis(0.0f);
-      axis[k] = 1.0f;
-      e.world.Axes[k] = rotation * axis;
-      e.world.HalfExtents[k] = 0.5f * box->Size()[k] * lossy[k];
-      extent += glm::abs(e.world.Axes[k]) * std::abs(e.world.HalfExtents[k]);
+  switch (e.cls) {
+    case Class::Capsule: {
+      const auto& capsule = static_cast<const physics::CapsuleCollider&>(collider);
+      const int direction = static_cast<int>(capsule.Direction());
+      if (!moved && e.radius == capsule.Radius() && e.height == capsule.Height() && e.direction == direction) return;
+      e.radius = capsule.Radius();
+      e.height = capsule.Height();
+      e.direction = direction;
+      glm::vec3 a, b;
+      float r = 0.0f;
+      capsule.WorldSegment(a, b, r);
+      e.world = {};
+      e.world.Kind = RopeObstacle::Shape::Capsule;
+      e.world.A = a;
+      e.world.B = b;
+      e.world.Radius = r;
+      e.lo = glm::min(a, b) - glm::vec3(r);
+      e.hi = glm::max(a, b) + glm::vec3(r);
+      break;
     }
-    e.lo = e.world.A - extent;
-    e.hi = e.world.A + extent;
-  } else {
-    e.known = false;
-    return;
+    case Class::Sphere: {
+      const auto& sphere = static_cast<const physics::SphereCollider&>(collider);
+      if (!moved && e.radius == sphere.Radius()) return;
+      e.radius = sphere.Radius();
+      e.world = {};
+      e.world.Kind = RopeObstacle::Shape::Sphere;
+      e.world.A = sphere.WorldCenter();
+      e.world.Radius = sphere.WorldRadius();
+      e.lo = e.world.A - glm::vec3(e.world.Radius);
+      e.hi = e.world.A + glm::vec3(e.world.Radius);
+      break;
+    }
+    case Class::Box: {
+      const auto& box = static_cast<const physics::BoxCollider&>(collider);
+      if (!moved && e.size == box.Size()) return;
+      e.size = box.Size();
+      const glm::vec3 lossy = glm::abs(t.LossyScale());
+      const glm::quat rotation = t.Rotation();
+      e.world = {};
+      e.world.Kind = RopeObstacle::Shape::Box;
+      e.world.A = t.TransformPoint(box.Center());
+      glm::vec3 extent(0.0f);
+      for (int k = 0; k < 3; ++k) {
+        glm::vec3 axis(0.0f);
+        axis[k] = 1.0f;
+        e.world.Axes[k] = rotation * axis;
+        e.world.HalfExtents[k] = 0.5f * box.Size()[k] * lossy[k];
+        extent += glm::abs(e.world.Axes[k]) * std::abs(e.world.HalfExtents[k]);
+      }
+      e.lo = e.world.A - extent;
+      e.hi = e.world.A + extent;
+      break;
+    }
+    case Class::Other:
+    case Class::Unseen:
+      e.known = false;
+      return;
   }
   e.center = collider.Center();
   e.transformVersion = version;

@@ -6,6 +6,7 @@
 // own step end at the rope's end position with the rope's end velocity. After the frame's IK a
 // second system puts every held end on its holder, so the drawn rope never trails an animated cuff.
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -34,6 +35,7 @@ class RopeObstacles {
  public:
   struct Entry {
     const physics::Collider* collider = nullptr;  // compared, never followed once the scene changed
+    enum class Class : std::uint8_t { Unseen, Capsule, Sphere, Box, Other } cls = Class::Unseen;
     RopeObstacle world;                           // the shape in world space
     glm::vec3 lo{0.0f}, hi{0.0f};                 // its box in world space
     // What `world` was worked out from.
