@@ -23,12 +23,12 @@ void Autoplay::StartLevel(engine::Engine& e, int buildIndex) {
   const std::string& path = e.Scenes().BuildList()[static_cast<size_t>(buildIndex)];
   LevelResult result{buildIndex, e.Scenes().GetActiveScene()->Name(), false, false, {}};
   std::string error;
-  auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(path), error);
+  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(path), error);
   if (!script) {
     result.note = error;
     engine::Log::Warning("autoplay: " + error);
   } else {
-    _player = std::make_unique<tools::SolutionPlayer>(script->steps);
+    _player = std::make_unique<session::SolutionPlayer>(script->steps);
     result.played = true;
   }
   _results.push_back(result);
@@ -70,7 +70,7 @@ void Autoplay::Tick(engine::Engine& e, float dt) {
   // The finish screen opens after its delay; then move on (a lost level is replayed once).
   if (_finishFrames > 30 && static_cast<int>(_afterSolution / 0.5f) != static_cast<int>((_afterSolution - dt) / 0.5f)) {
     glm::vec2 at;
-    if (tools::PressButton(e, "Success/", at) || (_afterSolution > 8.0f && tools::PressButton(e, "Fail/", at)))
+    if (session::PressButton(e, "Success/", at) || (_afterSolution > 8.0f && session::PressButton(e, "Fail/", at)))
       _buttonDown = at;
   }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/SolutionPlayer.h"
+#include "session/SolutionPlayer.h"
 
 namespace engine {
 class Engine;
@@ -36,7 +36,7 @@ class Autoplay {
 
   std::string _dataDir;
   int _scene = -1;
-  std::unique_ptr<tools::SolutionPlayer> _player;
+  std::unique_ptr<session::SolutionPlayer> _player;
   float _afterSolution = 0.0f;
   bool _shotPlay = false, _shotLevel = false, _shotFinish = false;
   bool _finished = false;

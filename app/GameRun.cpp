@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "app/Autoplay.h"
-#include "app/Bridges.h"
 #include "app/FrameTimes.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
@@ -17,6 +16,8 @@
 #include "engine/data/SceneFile.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Window.h"
+#include "session/Bridges.h"
+#include "session/RegisterAll.h"
 
 namespace app {
 namespace {
@@ -130,14 +131,14 @@ engine::EngineConfig EngineConfigFor(const AppOptions& o) {
   config.headless = o.headless;
   config.seed = o.seed;
   config.screenSize = {o.width, o.height};
-  config.fixedDeltaTime = kGameFixedDeltaTime;
+  config.fixedDeltaTime = session::kGameFixedDeltaTime;
   return config;
 }
 
 int PrepareGame(engine::Engine& e, const AppOptions& o) {
-  RegisterAllKinds();
-  InstallBridges();
-  InstallLayerCollisions();
+  session::RegisterAllKinds();
+  session::InstallBridges();
+  session::InstallLayerCollisions();
 
   std::string buildList = o.buildList.empty() ? (engine::data::Assets::Root() / "build.json").string() : o.buildList;
   if (!o.buildList.empty()) engine::data::Assets::SetRoot(std::filesystem::path(buildList).parent_path());

@@ -16,7 +16,4 @@ int PrepareGame(engine::Engine& e, const AppOptions& options);
 // Loads the scene the options start at; false when it cannot be loaded.
 bool StartFirstScene(engine::Engine& e, const AppOptions& options);
 
-// Registers every component kind of the engine and the game with the registry.
-void RegisterAllKinds();
-
 }  // namespace app

@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GameRun.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
 #include "fuzz/FuzzCheck.h"
+#include "session/RegisterAll.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::Log::SetStderrEnabled(false);
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   config.headless = true;
   config.dataDir = "/tmp/ropepose-fuzz-scene";
   static engine::Engine e(config);
-  app::RegisterAllKinds();
+  session::RegisterAllKinds();
   engine::data::Assets::SetRoot(ROPEPOSE_SOURCE_DIR "/assets");
   return 0;
 }

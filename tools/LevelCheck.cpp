@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
     if (only >= 0 && i != only) continue;
-    auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(scenes[i]), error);
+    auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scenes[i]), error);
     std::string name = fs::path(scenes[i]).stem().string();
     if (!script) {
       rows.push_back({i, name, error, false, {}});

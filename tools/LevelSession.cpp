@@ -12,8 +12,6 @@
 #include <nlohmann/json.hpp>
 #include <filesystem>
 
-#include "app/Bridges.h"
-#include "app/GameRun.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -22,23 +20,25 @@
 #include "engine/ik/FullBodyIK.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screenshot.h"
-#include "engine/rope/Rope.h"
 #include "engine/render/Window.h"
+#include "engine/rope/Rope.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
-#include "game/flow/FinishView.h"
-#include "game/framework/InjectedMono.h"
-#include "game/framework/Signals.h"
-#include "game/framework/SignalBus.h"
 #include "game/character/AttachPoint.h"
 #include "game/character/IKHandler.h"
+#include "game/flow/FinishView.h"
+#include "game/framework/InjectedMono.h"
+#include "game/framework/SignalBus.h"
+#include "game/framework/Signals.h"
 #include "game/gameplay/KatushkaHandler.h"
 #include "game/gameplay/RopeHandler.h"
 #include "game/gameplay/RopeHead.h"
 #include "game/level/LevelHelper.h"
 #include "game/services/AdsSystem.h"
 #include "game/services/AnalyticsSdkProvider.h"
-#include "tools/SolutionPlayer.h"
+#include "session/Bridges.h"
+#include "session/RegisterAll.h"
+#include "session/SolutionPlayer.h"
 
 namespace tools {
 namespace {
@@ -76,12 +76,12 @@ bool LevelSession::Load(std::string& error) {
   config.dataDir = _options.dataDir;
   config.headless = true;
   config.screenSize = {_options.width, _options.height};
-  config.fixedDeltaTime = app::kGameFixedDeltaTime;
+  config.fixedDeltaTime = session::kGameFixedDeltaTime;
   _engine = std::make_unique<engine::Engine>(config);
-  app::RegisterAllKinds();
+  session::RegisterAllKinds();
   engine::data::ComponentRegistry::Instance().Add<FinishProbe, game::framework::InjectedMono>("tools.FinishProbe");
-  app::InstallBridges();
-  app::InstallLayerCollisions();
+  session::InstallBridges();
+  session::InstallLayerCollisions();
   engine::data::Assets::SetRoot(std::filesystem::path(_options.buildList).parent_path());
   if (!_engine->Scenes().LoadBuildList(_options.buildList, error)) return false;
   engine::data::InstallSceneLoader();
@@ -174,7 +174,7 @@ void LevelSession::WatchRagdoll(SessionResult& r) {
 }
 
 void LevelSession::PlaySteps(SessionResult& r) {
-  SolutionPlayer player(_options.steps);
+  session::SolutionPlayer player(_options.steps);
   long long limit = static_cast<long long>(_options.maxSeconds / _options.dt);
   while (!player.Done() && r.frames < limit) {
     player.Tick(*_engine, _options.dt);
@@ -222,7 +222,7 @@ void LevelSession::Frames(SessionResult& r, int n) {
 
 bool LevelSession::TapButton(SessionResult& result, const std::string& pathContains) {
   glm::vec2 at;
-  if (!PressButton(*_engine, pathContains, at)) return false;
+  if (!session::PressButton(*_engine, pathContains, at)) return false;
   Frame(result);
   _engine->GetInput().QueueRelease(at);
   return true;

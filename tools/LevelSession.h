@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/MotionWatch.h"
-#include "tools/SolutionScript.h"
+#include "session/SolutionScript.h"
 
 namespace engine {
 class Engine;
@@ -23,7 +23,7 @@ struct SessionOptions {
   std::string buildList;          // the build list the level is in
   int level = 1;                  // its build index
   std::string dataDir;            // fresh folder for settings and event logs
-  std::vector<SolutionStep> steps;
+  std::vector<session::SolutionStep> steps;
   bool disableGoal = false;       // the pose capture plays without the pose check
   float settleSeconds = 1.5f;     // played on after the last step
   float finishSeconds = 6.0f;     // how long to wait for a finish screen after the finish

@@ -153,8 +153,14 @@ void MotionWatch::Depths(RopeEnds& r, long long frame) {
   std::vector<glm::vec3>& points = _points;
   points.clear();
   glm::vec3 lo(1e30f), hi(-1e30f);
-  for (int particle : solver.Chain()) {
+  const std::vector<int>& chain = solver.Chain();
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const int particle = chain[k];
     if (solver.IsAttached(particle)) continue;
+    // The particle beside a held end is where the rope is tied on: a cuff round an ankle holds it
+    // against the limb, which is not the rope passing through the body.
+    if ((k > 0 && solver.IsAttached(chain[k - 1])) || (k + 1 < chain.size() && solver.IsAttached(chain[k + 1])))
+      continue;
     const glm::vec3 p = rope.ToWorldPoint(solver.Position(particle));
     points.push_back(p);
     lo = glm::min(lo, p);

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     // Each level is captured in its own process: nothing of one level can reach the next.
     auto capture = [&]() -> int {
     std::string error;
-    auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(scene.string()), error);
+    auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scene.string()), error);
     if (!script) {
       std::fprintf(stderr, "pose_capture: %s\n", error.c_str());
       return 1;

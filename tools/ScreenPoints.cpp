@@ -11,25 +11,26 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/AppOptions.h"
-#include "app/GameRun.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/data/Assets.h"
 #include "engine/render/Camera.h"
+#include "tools/LevelSession.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Prints where objects of a level stand on the screen"};
   int level = 1, frames = 10;
-  std::string size = "540x960";
+  std::string size = "540x960", buildList;
   std::vector<std::string> paths;
   cli.add_option("--level", level, "Build index of the level")->check(CLI::NonNegativeNumber);
   cli.add_option("--size", size, "Screen size WxH in pixels");
   cli.add_option("--frames", frames, "Frames to run before measuring")->check(CLI::NonNegativeNumber);
+  cli.add_option("--build-list", buildList, "Build list (default: the game's own)");
   cli.add_option("paths", paths, "Object paths in the level")->required();
   CLI11_PARSE(cli, argc, argv);
 
-  app::AppOptions o;
-  o.headless = true;
+  tools::SessionOptions o;
+  o.buildList = buildList.empty() ? (engine::data::Assets::Root() / "build.json").string() : buildList;
   o.level = level;
   if (std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16) {
     std::fprintf(stderr, "screen_points: --size expects WxH, got '%s'\n", size.c_str());
@@ -40,13 +41,18 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   int code = 0;
   {
-    engine::Engine e(app::EngineConfigFor(o));
-    if ((code = app::PrepareGame(e, o)) == 0 && (code = app::StartFirstScene(e, o) ? 0 : 1) == 0) {
-      for (int i = 0; i < frames; ++i) e.Frame(1.0f / 60.0f);
+    tools::LevelSession session(o);
+    std::string error;
+    if (!session.Load(error)) {
+      std::fprintf(stderr, "screen_points: %s\n", error.c_str());
+      code = 1;
+    } else {
+      tools::SessionResult r;
+      session.Frames(r, frames);
       engine::render::Camera* cam = engine::render::Camera::Main();
       for (const auto& path : paths) {
         engine::SceneObject* obj = nullptr;
-        for (auto& scene : e.Scenes().LoadedScenes())
+        for (auto& scene : session.Engine().Scenes().LoadedScenes())
           if (!obj) obj = scene->Find(path);
         if (!obj || !cam) {
           std::fprintf(stderr, "screen_points: no object \"%s\" (or no camera) in level %d\n", path.c_str(), level);

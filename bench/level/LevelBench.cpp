@@ -11,8 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Engine.h"
 #include "tools/LevelSession.h"
-#include "tools/SolutionPlayer.h"
-#include "tools/SolutionScript.h"
+#include "session/SolutionPlayer.h"
+#include "session/SolutionScript.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void LevelFrame(benchmark::State& state, int level, const char* scene) {
   engine::Log::SetStderrEnabled(false);
   const std::string root = ROPEPOSE_SOURCE_DIR;
   std::string error;
-  auto script = tools::SolutionScript::Load(root + "/assets/scenes/" + scene + ".solution.json", error);
+  auto script = session::SolutionScript::Load(root + "/assets/scenes/" + scene + ".solution.json", error);
   if (!script) {
     state.SkipWithError(error.c_str());
     return;
@@ -39,7 +39,7 @@ void LevelFrame(benchmark::State& state, int level, const char* scene) {
       return;
     }
     // The game's frames only: the solution's pointer input, nothing the tools watch.
-    tools::SolutionPlayer player(script->steps);
+    session::SolutionPlayer player(script->steps);
     engine::Engine& game = session.Engine();
     state.ResumeTiming();
     while (!player.Done()) {

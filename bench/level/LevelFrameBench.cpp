@@ -21,8 +21,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "tools/LevelSession.h"
-#include "tools/SolutionPlayer.h"
-#include "tools/SolutionScript.h"
+#include "session/SolutionPlayer.h"
+#include "session/SolutionScript.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void BM_SolutionFrame(benchmark::State& state) {
   char scene[32];
   std::snprintf(scene, sizeof scene, "/assets/scenes/level%02d.json", kLevel);
   std::string error;
-  auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(root + scene), error);
+  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(root + scene), error);
   if (!script) {
     state.SkipWithError(error.c_str());
     return;
@@ -69,7 +69,7 @@ void BM_SolutionFrame(benchmark::State& state) {
       return;
     }
     engine::Engine& e = session.Engine();
-    tools::SolutionPlayer player(script->steps);
+    session::SolutionPlayer player(script->steps);
     const float dt = 1.0f / 60.0f;
     long long settle = static_cast<long long>(o.settleSeconds / dt);
     long long frame = 0;

@@ -128,8 +128,11 @@ void RopeHead::DetachAndReset() {
 
 void RopeHead::ResetPosition() {
   engine::Transform& t = GetTransform();
-  engine::tween::Tweens::Move(t, _startPosition, kResetTime);
-  engine::tween::Tweens::Rotate(t, engine::EulerToQuat(_startRotation), kResetTime);
+  // The reel-back ends in a frame in which the head has already moved on its rope: the way home
+  // starts with the next frame, so no frame carries both moves.
+  const float oneFrame = engine::Time::Get().deltaTime;
+  engine::tween::Tweens::Move(t, _startPosition, kResetTime).SetDelay(oneFrame);
+  engine::tween::Tweens::Rotate(t, engine::EulerToQuat(_startRotation), kResetTime).SetDelay(oneFrame);
 }
 
 }  // namespace game::gameplay

@@ -18,8 +18,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "tools/LevelSession.h"
-#include "tools/SolutionPlayer.h"
-#include "tools/SolutionScript.h"
+#include "session/SolutionPlayer.h"
+#include "session/SolutionScript.h"
 
 // The replacements pair malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -76,15 +76,15 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Level11 : ::testing::Test {
-  tools::SolutionScript script;
+  session::SolutionScript script;
   std::unique_ptr<tools::LevelSession> session;
-  std::unique_ptr<tools::SolutionPlayer> player;
+  std::unique_ptr<session::SolutionPlayer> player;
 
   void SetUp() override {
     engine::Log::SetStderrEnabled(false);
     std::string root = ROPEPOSE_SOURCE_DIR;
     std::string error;
-    auto loaded = tools::SolutionScript::Load(root + "/assets/scenes/level11.solution.json", error);
+    auto loaded = session::SolutionScript::Load(root + "/assets/scenes/level11.solution.json", error);
     ASSERT_TRUE(loaded) << error;
     script = *loaded;
     tools::SessionOptions o;
@@ -94,7 +94,7 @@ struct Level11 : ::testing::Test {
     fs::remove_all(o.dataDir);
     session = std::make_unique<tools::LevelSession>(o);
     ASSERT_TRUE(session->Load(error)) << error;
-    player = std::make_unique<tools::SolutionPlayer>(script.steps);
+    player = std::make_unique<session::SolutionPlayer>(script.steps);
   }
   void TearDown() override {
     gCounting = false;

@@ -19,7 +19,6 @@
 #include <functional>
 #include <thread>
 
-#include "app/GameRun.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -27,6 +26,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
 #include "engine/platform/PlatformConfig.h"
+#include "session/RegisterAll.h"
 
 namespace fs = std::filesystem;
 
@@ -119,7 +119,7 @@ bool Read(const Case& c, const fs::path& root, std::string& error) {
   config.headless = true;
   config.dataDir = (c.reader == Reader::Platform ? file : root / "data").string();
   engine::Engine e(config);
-  app::RegisterAllKinds();
+  session::RegisterAllKinds();
   engine::data::Assets::SetRoot(root);
   engine::Scene scene("hostile", 1);
   switch (c.reader) {

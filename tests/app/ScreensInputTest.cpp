@@ -25,8 +25,8 @@
 #include "game/gameplay/RopeHead.h"
 #include "game/services/SettingsHandler.h"
 #include "tools/LevelSession.h"
-#include "tools/SolutionPlayer.h"
-#include "tools/SolutionScript.h"
+#include "session/SolutionPlayer.h"
+#include "session/SolutionScript.h"
 
 namespace fs = std::filesystem;
 using game::gameplay::KatushkaHandler;
@@ -185,13 +185,13 @@ TEST_F(ScreensInput, EscapePausesTheLevelUnderTheSettingsPanelAndItsCloseButtonR
 TEST_F(ScreensInput, LosingFocusDuringAHoldStopsThePullAndNothingRunsWhileAway) {
   Open(1);
   std::string error;
-  auto script = tools::SolutionScript::Load(tools::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level01.json"), error);
+  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level01.json"), error);
   ASSERT_TRUE(script) << error;
   // The solution, without its tap to start, played up to 20 frames into the hold.
-  std::vector<tools::SolutionStep> steps;
+  std::vector<session::SolutionStep> steps;
   for (const auto& step : script->steps)
-    if (step.kind != tools::SolutionStep::Kind::Tap) steps.push_back(step);
-  tools::SolutionPlayer player(steps);
+    if (step.kind != session::SolutionStep::Kind::Tap) steps.push_back(step);
+  session::SolutionPlayer player(steps);
   KatushkaHandler* winch = Winch("Right Winch");
   int pulling = 0;
   for (int frame = 0; frame < 1200 && pulling < 20 && !player.Done(); ++frame) {

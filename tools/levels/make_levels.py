@@ -100,23 +100,43 @@ HEAD_DROP = 1.2     # how far below its winch a rope head rests
 ROPE_REST = 0.75    # from the anchor (0.45 below the winch) to the resting head
 CUFF_DEPTH = 0.45   # the cuff hangs this far below the head's centre
 CLEARANCE = 0.1     # between the cuff and the ground
-BESIDE = 0.72       # a head level with its winch's box rests this far to the side of it
+BESIDE = 0.72       # a head beside its winch rests this far to the side of it
+POST_SHIFT = 0.15   # and stands this much further out
+POST_CLEARANCE = 0.08  # between a resting head beside a winch and the bottom of the box above it
 
 
 def winch_rig(name, p):
-    """A winch at p. A low winch rests its head higher, so the cuff stays above the ground, and
-    to the side (outwards, clear of the middle) where it would meet the box; the rope from the anchor to
-    the head keeps its rest length, which its strain is measured against."""
+    """A winch at p. Its head hangs below it, ROPE_REST from the anchor. A low winch cannot hang
+    its head that far (the cuff would be in the ground): its head rests higher, to the side
+    (outwards, clear of the middle). Where that head would be level with the box, the box stands
+    higher on a post and the rope runs from a pulley at the post's foot, where the anchor was: the
+    rope pulls from the same point, and neither the resting rope nor a head taken along the ground
+    passes through the box."""
     rig = {"template": "WinchRig", "name": "%s Winch" % name, "position": [p[0], p[1], 0]}
     head_y = max(p[1] - HEAD_DROP, GROUND + CUFF_DEPTH + CLEARANCE)
     dy = head_y - p[1]
     if dy <= -HEAD_DROP:
         return rig
     dx = math.sqrt(max(0.0, ROPE_REST ** 2 - (dy + 0.45) ** 2))
+    outward = 1.0 if p[0] > 0 else -1.0
     if head_y + 0.25 > p[1] - 0.4 - 0.05:
         dx = max(dx, BESIDE)
-    dx = dx if p[0] > 0 else -dx
-    rig["set"] = {"Head:Transform": {"position": [round(dx, 3), round(dy, 3), 0]}}
+        # The box's bottom clears the resting head's top.
+        lift = round(head_y + 0.25 + POST_CLEARANCE + 0.4 - p[1], 3)
+        post = lift + 0.05
+        # It also stands a little outwards, clear of a winch above it; the post and the pulley stay.
+        shift = outward * POST_SHIFT
+        rig["position"] = [round(p[0] + shift, 3), round(p[1] + lift, 3), 0]
+        rig["set"] = {"Head:Transform": {"position": [round(outward * dx - shift, 3), round(dy - lift, 3), 0]},
+                      "Anchor:Transform": {"position": [round(-shift, 3), round(-0.45 - lift, 3), 0]}}
+        rig["children"] = [
+            {"name": "Post", "position": [round(-shift, 3), round(-0.4 - post / 2, 3), 0], "scale": [0.08, round(post / 2, 3), 0.08],
+             "components": [{"kind": "MeshFilter", "Mesh": "Cylinder"}, {"kind": "MeshRenderer", "Color": "#4a3320"}]},
+            {"name": "Pulley", "position": [round(-shift, 3), round(-0.45 - lift, 3), 0], "scale": [0.16, 0.16, 0.16],
+             "components": [{"kind": "MeshFilter", "Mesh": "Sphere"}, {"kind": "MeshRenderer", "Color": "#4a3320"}]},
+        ]
+        return rig
+    rig["set"] = {"Head:Transform": {"position": [round(outward * dx, 3), round(dy, 3), 0]}}
     return rig
 
 

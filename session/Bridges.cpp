@@ -1,4 +1,4 @@
-#include "app/Bridges.h"
+#include "session/Bridges.h"
 
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/Engine.h"
@@ -9,7 +9,7 @@
 #include "engine/render/RopeRenderer.h"
 #include "engine/rope/Rope.h"
 
-namespace app {
+namespace session {
 
 void InstallLayerCollisions() {
   engine::physics::Physics::IgnoreLayerCollision(engine::Layers::NameToLayer("RopeHead"),
@@ -45,4 +45,4 @@ void InstallBridges() {
   });
 }
 
-}  // namespace app
+}  // namespace session

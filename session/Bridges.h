@@ -2,7 +2,7 @@
 // Links between engine modules that don't know each other: ropes drawn along their particles,
 // particle systems feeding their renderers.
 
-namespace app {
+namespace session {
 
 void InstallBridges();
 
@@ -16,4 +16,4 @@ void InstallLayerCollisions();
 // followed by catch-up steps.
 inline constexpr float kGameFixedDeltaTime = 1.0f / 60.0f;
 
-}  // namespace app
+}  // namespace session

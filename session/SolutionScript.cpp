@@ -1,4 +1,4 @@
-#include "tools/SolutionScript.h"
+#include "session/SolutionScript.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,7 +7,7 @@
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
-namespace tools {
+namespace session {
 namespace {
 
 using json = nlohmann::json;
@@ -120,4 +120,4 @@ std::string SolutionScript::PathFor(const std::string& scenePath) {
   return stem + ".solution.json";
 }
 
-}  // namespace tools
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "app/GameRun.h"
+#include "session/RegisterAll.h"
 
 #include "engine/anim/RegisterKinds.h"
 #include "engine/data/Registry.h"
@@ -16,7 +16,7 @@
 #include "game/services/RegisterKinds.h"
 #include "game/util/RegisterKinds.h"
 
-namespace app {
+namespace session {
 
 void RegisterAllKinds() {
   auto& registry = engine::data::ComponentRegistry::Instance();
@@ -36,4 +36,4 @@ void RegisterAllKinds() {
   game::level::RegisterKinds();
 }
 
-}  // namespace app
+}  // namespace session

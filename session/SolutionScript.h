@@ -20,7 +20,7 @@
 
 #include <glm/glm.hpp>
 
-namespace tools {
+namespace session {
 
 struct SolutionStep {
   enum class Kind { Tap, Drag, Hold, Wait };
@@ -43,4 +43,4 @@ struct SolutionScript {
   static std::string PathFor(const std::string& scenePath);
 };
 
-}  // namespace tools
+}  // namespace session

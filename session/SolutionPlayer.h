@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/SolutionScript.h"
+#include "session/SolutionScript.h"
 
 namespace engine {
 class Engine;
 class Input;
 }
 
-namespace tools {
+namespace session {
 
 // Presses, through the pointer, the first active button whose object path contains the text
 // ("Success/" for the success screen's button), and tells where: the caller releases it there in
@@ -48,4 +48,4 @@ class SolutionPlayer {
   std::vector<std::string> _errors;
 };
 
-}  // namespace tools
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "tools/SolutionPlayer.h"
+#include "session/SolutionPlayer.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -6,7 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 
-namespace tools {
+namespace session {
 namespace {
 engine::SceneObject* FindPath(engine::Engine& e, const std::string& path) {
   for (auto& scene : e.Scenes().LoadedScenes())
@@ -128,4 +128,4 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
   return !Done();
 }
 
-}  // namespace tools
+}  // namespace session
