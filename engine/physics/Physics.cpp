@@ -312,10 +312,7 @@ void Physics::SyncTransforms() {
   if (Scene* scene = ActiveScene()) QueryWorld(*scene);
 }
 
-void Physics::SyncTransforms(Scene& scene) {
-  // Bodies and colliders only: the broadphase boxes wait for the step or the next query.
-  if (PhysicsWorld* world = scene.FindExtra<PhysicsWorld>()) world->Sync();
-}
+void Physics::SyncTransforms(Scene& scene) { QueryWorld(scene); }
 
 // ---- settings
 

@@ -68,8 +68,7 @@ class Physics {
 
   // Brings moved transforms into the active scene's world now (queries do this themselves).
   static void SyncTransforms();
-  // Brings moved transforms into one scene's bodies and colliders now (their broadphase boxes
-  // follow at the next step or query).
+  // The same for one scene's world.
   static void SyncTransforms(Scene& scene);
 
   // Whether bodies on two layers push each other (all pairs do, unless told otherwise).

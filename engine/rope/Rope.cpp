@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Registry.h"
+#include "engine/physics/Physics.h"
 #include "engine/rope/RopeAttachment.h"
 #include "engine/rope/RopeWorld.h"
 
@@ -211,6 +212,10 @@ void Rope::GatherObstacles() {
   // world keeps every collider's shape in world space; only those within reach are taken over.
   std::vector<const RopeObstacles::Entry*>& found = _found;
   found.clear();
+  // The physics world takes in whatever moved since it last looked (limbs placed by the IK, bodies
+  // the last rope pushed), as it did when the obstacles came from a physics query: the coupled
+  // bodies the ropes read next depend on it. Nothing has moved most times it is asked.
+  physics::Physics::SyncTransforms(*scene);
   RopeWorld::Of(*scene).Obstacles().Near(*scene, CollideLayers.value, 0.5f * (lo + hi), reach, found);
   for (const RopeObstacles::Entry* entry : found) {
     const RopeObstacle& world = entry->world;

@@ -13,7 +13,6 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/rope/Rope.h"
 
@@ -147,11 +146,7 @@ void RopeObstacles::Near(Scene& scene, unsigned layerMask, const glm::vec3& cent
   }
 }
 
-RopeWorld& RopeWorld::Of(Scene& scene) {
-  RopeWorld& w = scene.Extra<RopeWorld>();
-  w._scene = &scene;
-  return w;
-}
+RopeWorld& RopeWorld::Of(Scene& scene) { return scene.Extra<RopeWorld>(); }
 
 void RopeWorld::InstallSystem(Engine& engine) {
   if (engine.HasSystem(kSystemName)) return;
@@ -184,9 +179,6 @@ void RopeWorld::Remove(Rope* rope) {
 }
 
 void RopeWorld::Step(float dt) {
-  // Whatever moved since the last physics step (a head tweened home, a limb placed by the IK) is
-  // taken into the physics world once, before any rope reads the bodies it is coupled with.
-  if (_scene) physics::Physics::SyncTransforms(*_scene);
   // A rope may be destroyed or disabled by a FixedUpdate; those read as none or inactive here.
   for (std::size_t i = 0; i < _ropes.size(); ++i) {
     Rope* rope = _ropes[i].Get();

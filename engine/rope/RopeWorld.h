@@ -1,7 +1,7 @@
 #pragma once
 // RopeWorld: the ropes of one scene, stepped in the engine's fixed step. It lives as the scene's
 // extra state and goes with the scene. One engine system steps the rope worlds of every loaded
-// scene, before the physics step (bringing moved transforms into the physics world first): a rope reads each body where the last physics step put it (a
+// scene, before the physics step: a rope reads each body where the last physics step put it (a
 // kinematic holder where its transform is now) and hands it the correction that makes the body's
 // own step end at the rope's end position with the rope's end velocity. After the frame's IK a
 // second system puts every held end on its holder, so the drawn rope never trails an animated cuff.
@@ -81,7 +81,6 @@ class RopeWorld {
  private:
   std::vector<Ref<Rope>> _ropes;
   RopeObstacles _obstacles;
-  Scene* _scene = nullptr;
 };
 
 }  // namespace engine::rope
