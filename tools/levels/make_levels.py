@@ -27,67 +27,79 @@ IDS = ["C1", "C2", "C3", "C4", "C5"]
 # hand is on the screen's right. Winch positions are world points; the rope head hangs below.
 LEVELS = [
     {  # 1: teaches the drag and the hold
-        "title": "Wave", "tutorial": ("Right", "LeftArm"),
+        "title": "Wave",
+        "idea": "drag a rope head onto a hand, then hold its winch", "tutorial": ("Right", "LeftArm"),
         "characters": [0.0],
         "winches": {"Right": (1.01, 3.00), "Left": (-1.56, 2.60)},
         "solution": [("Right", 0, "LeftArm", 2.5)],
     },
     {  # 2: both arms
-        "title": "Hooray", "characters": [0.0],
+        "title": "Hooray",
+        "idea": "two ropes, one for each arm", "characters": [0.0],
         "winches": {"Right": (1.09, 3.00), "Left": (-1.09, 3.00)},
         "solution": [("Right", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 2.5)],
     },
     {  # 3: an arm and a leg
-        "title": "Kick", "characters": [0.0],
+        "title": "Kick",
+        "idea": "a leg too, and a winch that is not needed", "characters": [0.0],
         "winches": {"Up": (-1.09, 3.00), "Side": (1.79, -0.90), "Far": (-1.79, -0.40)},
         "solution": [("Up", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
     },
     {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
-        "title": "Careful", "characters": [0.0],
+        "title": "Careful",
+        "idea": "a trap winch: its rope is too short and tears the arm off", "characters": [0.0],
         "winches": {"Near": (1.01, 0.10), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5)],
         "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
     },
     {  # 5: two characters, one rope each
-        "title": "Two friends", "characters": [-0.85, 0.85], "camera": -11.0,
+        "title": "Two friends",
+        "idea": "a second character", "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5)],
     },
     {  # 6: legs apart, a decoy above
-        "title": "Split", "characters": [0.0],
+        "title": "Split",
+        "idea": "low winches pull the legs apart; a decoy above", "characters": [0.0],
         "winches": {"Low left": (-1.79, -1.00), "Low right": (1.79, -1.00), "Top": (0.00, 3.20)},
         "solution": [("Low left", 0, "RightLeg", 2.5), ("Low right", 0, "LeftLeg", 2.5)],
     },
     {  # 7: a trap with three ropes
-        "title": "Stretch", "characters": [0.0],
+        "title": "Stretch",
+        "idea": "a trap among three ropes", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
         "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
     {  # 8: two characters, three ropes
-        "title": "Dance", "characters": [-0.85, 0.85], "camera": -11.0,
+        "title": "Dance",
+        "idea": "two characters, three ropes", "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80), "C": (2.18, -1.00)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
     },
     {  # 9: all four limbs
-        "title": "Star", "characters": [0.0],
+        "title": "Star",
+        "idea": "all four limbs at once", "characters": [0.0],
         "winches": {"UL": (-1.17, 3.00), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UL", 0, "RightArm", 2.5), ("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5),
                      ("DR", 0, "LeftLeg", 2.5)],
     },
     {  # 10: a trap beside a raised leg
-        "title": "Hop", "characters": [0.0],
+        "title": "Hop",
+        "idea": "a trap beside a raised leg", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
     {  # 11: two characters, four winches, one of them a decoy
-        "title": "Mirror", "characters": [-1.0, 1.0], "camera": -12.0,
+        "title": "Mirror",
+        "idea": "a decoy head: four winches, three ropes", "characters": [-1.0, 1.0], "camera": -12.0,
         "winches": {"A": (-2.30, 2.80), "B": (2.30, 2.80), "C": (-2.50, -1.00), "D": (2.50, -1.00)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("D", 1, "LeftLeg", 2.5)],
     },
     {  # 12: three ropes and a trap
-        "title": "Finale", "characters": [0.0],
+        "title": "Finale",
+        "idea": "three ropes and a trap", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
@@ -103,6 +115,11 @@ CLEARANCE = 0.1     # between the cuff and the ground
 BESIDE = 0.72       # a head beside its winch rests this far to the side of it
 POST_SHIFT = 0.15   # and stands this much further out
 POST_CLEARANCE = 0.08  # between a resting head beside a winch and the bottom of the box above it
+
+
+# The emitters of templates/WinParticles.json and the side of the level each stands on.
+WIN_PARTICLE_SIDES = [("Left Green", -1), ("Left Yellow", -1), ("Left Blue", -1),
+                      ("Right Red", 1), ("Right Orange", 1), ("Right White", 1)]
 
 
 def winch_rig(name, p):
@@ -184,9 +201,14 @@ def scene(number, level):
             "ButtonPoint": {"$ref": "Winches/%s Winch" % winch},
             "StartPoint": {"$ref": "Winches/%s Winch/Head" % winch},
             "EndPointPoint": {"$ref": "%s/%s" % (character_name(0, count), LIMB[limb])}}]})
+    # Confetti from both lower corners of the level when it is won, in the game's colours.
+    side = round(2.0 + max(abs(x) for x in level["characters"]), 3)
+    objects.append({"template": "WinParticles", "set": {
+        "%s:Transform" % child: {"position": [sign * side, -1.4, -0.6]}
+        for child, sign in WIN_PARTICLE_SIDES}})
     # Last, so that every winch, head and character exists when the framing takes their extent.
     objects.append({"name": "Framing", "components": [{"kind": "LevelFraming"}]})
-    return {"name": "Level %d: %s" % (number, level["title"]), "objects": objects}
+    return {"name": "Level %d: %s" % (number, level["title"]), "idea": level["idea"], "objects": objects}
 
 
 def main():
