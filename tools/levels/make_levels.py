@@ -104,6 +104,128 @@ LEVELS = [
         "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
+    {  # 13: a hand pulled across the body
+        "title": "Reach over", "idea": "limbs that must cross: the left hand pulled across the body to a winch on the other side",
+        "characters": [0.0],
+        "winches": {"Across": (-1.20, 2.80), "Right": (1.09, 3.00)},
+        "solution": [("Across", 0, "LeftArm", 2.5)],
+    },
+    {  # 14: crossing again, with a leg and a decoy
+        "title": "Cross step", "idea": "crossing again: the right hand across, a leg out, a winch not needed",
+        "characters": [0.0],
+        "winches": {"Across": (1.20, 2.80), "Side": (1.79, -0.90), "Top": (-1.09, 3.00)},
+        "solution": [("Across", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+    },
+    {  # 15: a character lying on the ground
+        "title": "Lie down", "idea": "a character lying on the ground: a hand and a foot raised",
+        "characters": [(0.0, "lying")],
+        "winches": {"A": (-0.60, 1.60), "B": (1.50, 1.60)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 0, "LeftLeg", 2.5)],
+    },
+    {  # 16: lying again, both legs up and a decoy
+        "title": "Legs up", "idea": "lying again: both feet raised, a winch not needed",
+        "characters": [(0.0, "lying")],
+        "winches": {"Low": (0.40, 1.80), "High": (1.90, 1.80), "Head": (-1.60, 2.00)},
+        "solution": [("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+    },
+    {  # 17: an order: the high winch first; cuffed and pulled first, the near one tears the arm
+        "title": "First things first", "in_turn": True,
+        "idea": "a winch that must be used before another: pull the right arm up before the near winch takes the left hand",
+        "characters": [0.0],
+        "winches": {"Near": (1.00, 0.90), "Left": (-1.25, 2.80)},
+        "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
+        "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
+    },
+    {  # 18: two characters, both hands across
+        "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
+        "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
+    },
+    {  # 19: the order again, with a leg
+        "title": "Wait your turn", "in_turn": True,
+        "idea": "the order again: the arm up first, then the leg out; the near winch first tears the arm",
+        "characters": [0.0],
+        "winches": {"Near": (-1.00, 0.90), "Up": (1.25, 2.80), "Side": (1.79, -0.90)},
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
+    },
+    {  # 20: three characters
+        "title": "Three's company", "idea": "three characters, one rope each",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    },
+    {  # 21: three characters and a decoy
+        "title": "Choir", "idea": "three characters again, with a winch not needed",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.60, -0.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    },
+    {  # 22: one stands, one lies
+        "title": "Wake up", "idea": "two characters, one of them lying",
+        "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
+        "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+    },
+    {  # 23: crossing beside a trap
+        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
+        "characters": [0.0],
+        "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
+        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 24: both arms across
+        "title": "Hug", "idea": "both hands across the body at once",
+        "characters": [0.0],
+        "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
+        "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
+    },
+    {  # 25: the order with two characters
+        "title": "After you", "in_turn": True,
+        "idea": "the order with two characters: the far arm first, the near winch last",
+        "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"Near": (1.85, 0.90), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
+        "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
+    },
+    {  # 26: three characters, four ropes
+        "title": "Chorus line", "idea": "three characters, four ropes",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.70, -0.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("D", 2, "LeftLeg", 2.5)],
+    },
+    {  # 27: three characters and a trap
+        "title": "Trio", "idea": "three characters and a trap",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"Near": (2.61, 0.10), "A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (3.00, 3.40)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "RightArm", 2.5)],
+        "lose": [("C", 2, "RightArm", 3.0), ("Near", 2, "LeftArm", 0.0)],
+    },
+    {  # 28: lying, crossing and a decoy
+        "title": "Sunbathe", "idea": "lying with three ropes and a winch not needed",
+        "characters": [(0.0, "lying")],
+        "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+    },
+    {  # 29: three characters, five ropes, a decoy
+        "title": "Parade", "idea": "three characters, five ropes and a winch not needed",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "DL": (-2.70, -0.80),
+                    "DR": (2.70, -0.80), "Top": (-1.30, 3.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("DL", 0, "RightLeg", 2.5), ("DR", 2, "LeftLeg", 2.5)],
+    },
+    {  # 30: everything together
+        "title": "Grand finale", "idea": "three characters, a hand across, a trap and a decoy",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"Near": (-2.61, 0.10), "A": (-2.60, 3.40), "B": (0.00, 3.20), "C": (2.60, 2.80),
+                    "D": (2.70, -0.80)},
+        "solution": [("B", 1, "RightArm", 2.5), ("A", 0, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("D", 2, "LeftLeg", 2.5)],
+        "lose": [("A", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
 ]
 
 
@@ -157,6 +279,20 @@ def winch_rig(name, p):
     return rig
 
 
+# A character lying down: turned a quarter about the view axis, its feet LYING_SHIFT from where it
+# would stand, its body LYING_LIFT above the ground (the hips' thickness).
+LYING_ROLL = -90
+LYING_SHIFT = 0.95
+LYING_LIFT = 0.14
+
+
+def character_pose(spec):
+    """A character of the table: its x (standing) or (x, "lying")."""
+    if isinstance(spec, tuple):
+        return spec
+    return spec, "standing"
+
+
 def character_name(index, count):
     return "Hero" if count == 1 else "Hero %d" % (index + 1)
 
@@ -164,6 +300,16 @@ def character_name(index, count):
 def steps(level, moves):
     count = len(level["characters"])
     out = [{"tap": [0.5, 0.4]}, {"wait": 0.3}]
+    if level.get("in_turn"):
+        # One rope at a time: each head goes on and its winch is held before the next head.
+        for winch, who, limb, hold in moves:
+            out.append({"drag": "Winches/%s Winch/Head" % winch,
+                        "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5})
+            out.append({"wait": 0.8})
+            if hold > 0:
+                out.append({"hold": "Winches/%s Winch" % winch, "seconds": hold})
+                out.append({"wait": 0.5})
+        return out
     # All heads first, then the holds in order: the order of the holds is the puzzle.
     for winch, who, limb, _ in moves:
         out.append({"drag": "Winches/%s Winch/Head" % winch,
@@ -187,8 +333,13 @@ def scene(number, level):
     ]
     objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, level.get("camera", -8.5)],
                     "components": [{"kind": "Camera", "FieldOfView": 50}, {"kind": "character.CameraHandler"}]})
-    for i, x in enumerate(level["characters"]):
+    for i, spec in enumerate(level["characters"]):
+        x, pose = character_pose(spec)
         c = {"template": "Character", "name": character_name(i, count), "position": [x, -1.7, 0]}
+        if pose == "lying":
+            # On its back along the ground, head to the screen's left, still facing the camera.
+            c["position"] = [x + LYING_SHIFT, GROUND + LYING_LIFT, 0]
+            c["rotation"] = [0, 180, LYING_ROLL]
         if i > 0:
             c["set"] = {":IKHandler": {"CharacterId": IDS[i]}}
         objects.append(c)
@@ -202,7 +353,7 @@ def scene(number, level):
             "StartPoint": {"$ref": "Winches/%s Winch/Head" % winch},
             "EndPointPoint": {"$ref": "%s/%s" % (character_name(0, count), LIMB[limb])}}]})
     # Confetti from both lower corners of the level when it is won, in the game's colours.
-    side = round(2.0 + max(abs(x) for x in level["characters"]), 3)
+    side = round(2.0 + max(abs(character_pose(c)[0]) for c in level["characters"]), 3)
     objects.append({"template": "WinParticles", "set": {
         "%s:Transform" % child: {"position": [sign * side, -1.4, -0.6]}
         for child, sign in WIN_PARTICLE_SIDES}})
