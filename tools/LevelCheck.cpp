@@ -5,7 +5,10 @@
 // it should lie on, and after a tear the fastest flung body part and how long the ragdoll took to
 // come to rest. Exits non-zero when a level fails its check or any of those passes its limit.
 //
-//   level_check [--build-list assets/build.json] [--work DIR] [--level K]
+//   level_check [--build-list assets/build.json] [--work DIR] [--level K] [--jobs N]
+//
+// Sessions play in child processes, as many at once as there are cores (--jobs); the table comes
+// out in the same order whatever finishes first.
 
 #include <chrono>
 #include <CLI/CLI.hpp>
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   int trace = 0;
   std::string shots;
   bool inProcess = false;
+  int jobs = tools::AvailableCores();
   bool motionLimits = true;
   cli.add_flag("!--no-motion-limits", motionLimits,
                "Report the jump, depth, fling and settle figures without failing a level on them");
@@ -77,7 +81,9 @@ int main(int argc, char** argv) {
                  "Report these motion figures without failing a level on them: jump, depth, fling, settle")
       ->delimiter(',')
       ->check(CLI::IsMember({"jump", "depth", "fling", "settle"}));
-  cli.add_flag("--in-process", inProcess, "Play every session in this process (for debugging)");
+  cli.add_flag("--in-process", inProcess, "Play every session in this process, one after another (for debugging)");
+  cli.add_option("--jobs,-j", jobs, "Sessions played at once, each in a child process (default: the available cores)")
+      ->check(CLI::PositiveNumber);
   cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
   cli.add_option("--build-list", buildList, "Build list");
@@ -101,18 +107,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::remove_all(work);
-  int failures = 0;
-  long long framesPlayed = 0;
-  const auto wallStart = std::chrono::steady_clock::now();
-  std::printf("%-6s %-28s %-5s %-7s %-10s %-6s %-6s %-6s %-6s %s\n", "level", "scene", "won", "frames", "max strain",
-              "jump", "depth", "fling", "settle", "notes");
+  // Every session of the check, in the order of the table: each level's solution, then its trap.
+  struct Row {
+    int level = 0;
+    std::string name;
+    std::string error;  // the level's script could not be read: no session
+    bool trap = false;
+    tools::SessionOptions options;
+  };
+  std::vector<Row> rows;
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
     if (only >= 0 && i != only) continue;
     auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scenes[i]), error);
     std::string name = fs::path(scenes[i]).stem().string();
     if (!script) {
-      std::printf("%-6d %-28s %-5s %-7s %-10s %s\n", i, name.c_str(), "-", "-", "-", error.c_str());
-      ++failures;
+      rows.push_back({i, name, error, false, {}});
       continue;
     }
     tools::SessionOptions o;
@@ -123,8 +132,44 @@ int main(int argc, char** argv) {
     o.pressNext = true;
     o.traceEvery = trace;
     if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + "-win.png")).string();
-    tools::SessionResult r = inProcess ? tools::LevelSession(o).Run() : tools::RunIsolated(o);
+    rows.push_back({i, name, "", false, o});
+
+    if (!script->lose.empty()) {
+      tools::SessionOptions lo = o;
+      lo.dataDir = (fs::path(work) / (name + "-lose")).string();
+      lo.steps = script->lose;
+      lo.pressNext = false;
+      lo.traceEvery = trace;
+      lo.watchAfterTear = kRagdollWatchSeconds;
+      if (!shots.empty()) {
+        lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
+        lo.screenshotAfterTear = (fs::path(shots) / (name + "-tear.png")).string();
+      }
+      rows.push_back({i, name, "", true, lo});
+    }
+  }
+
+  int failures = 0;
+  long long framesPlayed = 0;
+  // One row of the table for a session that has been played.
+  auto report = [&](const Row& row, const tools::SessionResult& r) {
     framesPlayed += r.frames;
+    const tools::SessionOptions& o = row.options;
+    if (row.trap) {
+      bool trapOk = r.lost && r.failShown && r.limbTorn && r.moneyAfter == r.moneyBefore && r.headsInMove.empty();
+      std::string trapNotes = trapOk ? "limb torn, fail screen"
+                                     : std::string("trap did not spring as expected") + (r.limbTorn ? "" : ", no tear") +
+                                           (r.failShown ? "" : ", no fail screen");
+      const std::string trapMotion = motionLimits ? tools::MotionFailures(r.motion, limits) : std::string();
+      if (!trapMotion.empty()) {
+        trapOk = false;
+        trapNotes += "; " + trapMotion;
+      }
+      std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s %s\n", "", (row.name + " (trap)").c_str(), r.won ? "yes" : "no",
+                  r.finishFrame, r.maxStrain, MotionColumns(r).c_str(), trapNotes.c_str());
+      failures += trapOk ? 0 : 1;
+      return;
+    }
     std::string notes;
     // A level whose start already matches its target pose would be won by the first tap.
     bool instant = r.won && r.finishFrame >= 0 && r.finishFrame <= 5;
@@ -144,36 +189,40 @@ int main(int argc, char** argv) {
       ok = false;
       notes += "; " + motion;
     }
-    std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s %s\n", i, name.c_str(), r.won ? "yes" : "no", r.finishFrame,
-                r.maxStrain, MotionColumns(r).c_str(), notes.c_str());
+    std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s %s\n", row.level, row.name.c_str(), r.won ? "yes" : "no",
+                r.finishFrame, r.maxStrain, MotionColumns(r).c_str(), notes.c_str());
     failures += ok ? 0 : 1;
+  };
+  auto reportError = [&](const Row& row) {
+    std::printf("%-6d %-28s %-5s %-7s %-10s %s\n", row.level, row.name.c_str(), "-", "-", "-", row.error.c_str());
+    ++failures;
+  };
 
-    if (!script->lose.empty()) {
-      tools::SessionOptions lo = o;
-      lo.dataDir = (fs::path(work) / (name + "-lose")).string();
-      lo.steps = script->lose;
-      lo.pressNext = false;
-      lo.traceEvery = trace;
-      lo.watchAfterTear = kRagdollWatchSeconds;
-      if (!shots.empty()) {
-        lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
-        lo.screenshotAfterTear = (fs::path(shots) / (name + "-tear.png")).string();
-      }
-      tools::SessionResult lr = inProcess ? tools::LevelSession(lo).Run() : tools::RunIsolated(lo);
-      framesPlayed += lr.frames;
-      bool trapOk = lr.lost && lr.failShown && lr.limbTorn && lr.moneyAfter == lr.moneyBefore && lr.headsInMove.empty();
-      std::string trapNotes = trapOk ? "limb torn, fail screen"
-                                     : std::string("trap did not spring as expected") + (lr.limbTorn ? "" : ", no tear") +
-                                           (lr.failShown ? "" : ", no fail screen");
-      const std::string trapMotion = motionLimits ? tools::MotionFailures(lr.motion, limits) : std::string();
-      if (!trapMotion.empty()) {
-        trapOk = false;
-        trapNotes += "; " + trapMotion;
-      }
-      std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s %s\n", "", (name + " (trap)").c_str(), lr.won ? "yes" : "no",
-                  lr.finishFrame, lr.maxStrain, MotionColumns(lr).c_str(), trapNotes.c_str());
-      failures += trapOk ? 0 : 1;
+  const auto wallStart = std::chrono::steady_clock::now();
+  std::printf("%-6s %-28s %-5s %-7s %-10s %-6s %-6s %-6s %-6s %s\n", "level", "scene", "won", "frames", "max strain",
+              "jump", "depth", "fling", "settle", "notes");
+  if (inProcess) {
+    for (const Row& row : rows) {
+      if (!row.error.empty()) reportError(row);
+      else report(row, tools::LevelSession(row.options).Run());
     }
+  } else {
+    // The sessions play side by side in child processes; their rows come out in the table's order.
+    std::vector<tools::SessionOptions> sessions;
+    std::vector<size_t> rowOf;
+    for (size_t k = 0; k < rows.size(); ++k)
+      if (rows[k].error.empty()) {
+        sessions.push_back(rows[k].options);
+        rowOf.push_back(k);
+      }
+    size_t printed = 0;  // rows printed so far
+    tools::RunIsolatedSessions(sessions, jobs, [&](size_t index, const tools::SessionResult& r, const std::string& out) {
+      for (; printed < rowOf[index]; ++printed) reportError(rows[printed]);
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      report(rows[printed++], r);
+      std::fflush(stdout);
+    });
+    for (; printed < rows.size(); ++printed) reportError(rows[printed]);
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const double played = static_cast<double>(framesPlayed) / 60.0;

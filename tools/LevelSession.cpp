@@ -1,9 +1,14 @@
 #include "tools/LevelSession.h"
 
+#include <poll.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <filesystem>
 
@@ -151,7 +156,10 @@ void LevelSession::Frame(SessionResult& r) {
 void LevelSession::WatchMotion(SessionResult& r) {
   if (!_motion) return;
   _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn);
-  r.motion = _motion->Figures();
+  if (_motion->FiguresVersion() != _motionCopied) {
+    r.motion = _motion->Figures();
+    _motionCopied = _motion->FiguresVersion();
+  }
   if (!_options.screenshotAfterTear.empty() && !_tearShotTaken && r.motion.torn &&
       _motion->SecondsSinceTear() >= _options.tearShotSeconds) {
     _tearShotTaken = true;
@@ -294,6 +302,44 @@ SessionResult FromJson(const nlohmann::json& j) {
 }
 }  // namespace
 
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// In the child: plays the session and writes its result to `fd`, then leaves without running
+// the parent's exit handlers.
+[[noreturn]] void RunChild(const SessionOptions& options, int fd) {
+  std::string text;
+  {
+    LevelSession session(options);
+    text = ToJson(session.Run()).dump();
+  }
+  WriteAll(fd, text);
+  close(fd);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+SessionResult ResultOf(const std::string& text, int status) {
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object()) {
+    SessionResult r;
+    r.errors.push_back("the session's process ended without a result (status " + std::to_string(status) + ")");
+    return r;
+  }
+  return FromJson(j);
+}
+
+}  // namespace
+
 SessionResult RunIsolated(const SessionOptions& options) {
   int fds[2];
   if (pipe(fds) != 0) return LevelSession(options).Run();
@@ -306,20 +352,7 @@ SessionResult RunIsolated(const SessionOptions& options) {
   }
   if (pid == 0) {
     close(fds[0]);
-    std::string text;
-    {
-      LevelSession session(options);
-      text = ToJson(session.Run()).dump();
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    close(fds[1]);
-    std::fflush(stdout);
-    _exit(0);
+    RunChild(options, fds[1]);
   }
   close(fds[1]);
   std::string text;
@@ -328,13 +361,138 @@ SessionResult RunIsolated(const SessionOptions& options) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (!j.is_object()) {
+  return ResultOf(text, status);
+}
+
+int AvailableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
+                         const std::function<void(std::size_t, const SessionResult&, const std::string&)>& done) {
+  struct Child {
+    pid_t pid = -1;
+    int result = -1, output = -1;  // read ends: the result, and what the child printed
+    std::string resultText, printed;
+    bool finished = false;
     SessionResult r;
-    r.errors.push_back("the session's process ended without a result (status " + std::to_string(status) + ")");
-    return r;
+  };
+  std::vector<Child> children(sessions.size());
+  size_t next = 0;      // the next session to start
+  size_t delivered = 0;  // sessions handed to `done` so far
+  int running = 0;
+  jobs = std::max(jobs, 1);
+
+  auto start = [&](size_t i) {
+    Child& c = children[i];
+    int result[2], output[2];
+    if (pipe(result) != 0) {
+      c.r = LevelSession(sessions[i]).Run();
+      c.finished = true;
+      return;
+    }
+    if (pipe(output) != 0) {
+      close(result[0]);
+      close(result[1]);
+      c.r = LevelSession(sessions[i]).Run();
+      c.finished = true;
+      return;
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+      for (int fd : {result[0], result[1], output[0], output[1]}) close(fd);
+      c.r = LevelSession(sessions[i]).Run();
+      c.finished = true;
+      return;
+    }
+    if (pid == 0) {
+      // The read ends of every running sibling stay with the parent alone.
+      for (const Child& other : children)
+        for (int fd : {other.result, other.output})
+          if (fd >= 0) close(fd);
+      close(result[0]);
+      close(output[0]);
+      dup2(output[1], STDOUT_FILENO);
+      close(output[1]);
+      RunChild(sessions[i], result[1]);
+    }
+    close(result[1]);
+    close(output[1]);
+    c.pid = pid;
+    c.result = result[0];
+    c.output = output[0];
+    ++running;
+  };
+
+  auto finish = [&](Child& c) {
+    int status = 0;
+    while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    c.r = ResultOf(c.resultText, status);
+    c.resultText.clear();
+    c.finished = true;
+    --running;
+  };
+
+  std::vector<pollfd> polled;
+  std::vector<std::pair<size_t, int*>> owners;  // per polled descriptor: its child and which of its ends
+  char buffer[4096];
+  while (delivered < sessions.size()) {
+    while (running < jobs && next < sessions.size()) start(next++);
+    // Hand over, in order, every session that is in.
+    while (delivered < sessions.size() && children[delivered].finished) {
+      Child& c = children[delivered];
+      done(delivered, c.r, c.printed);
+      c.printed.clear();
+      c.printed.shrink_to_fit();
+      ++delivered;
+    }
+    if (running == 0) continue;
+    polled.clear();
+    owners.clear();
+    for (size_t i = 0; i < children.size(); ++i)
+      for (int* fd : {&children[i].result, &children[i].output})
+        if (*fd >= 0) {
+          polled.push_back({*fd, POLLIN, 0});
+          owners.emplace_back(i, fd);
+        }
+    if (poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t k = 0; k < polled.size(); ++k) {
+      if ((polled[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      Child& c = children[owners[k].first];
+      int* fd = owners[k].second;
+      const ssize_t n = read(*fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        (fd == &c.result ? c.resultText : c.printed).append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      close(*fd);
+      *fd = -1;
+      if (c.result < 0 && c.output < 0) finish(c);
+    }
   }
-  return FromJson(j);
+  // Only reached early, when poll itself failed: every child is waited for and every session not
+  // handed over yet is, with what came of it.
+  for (Child& c : children) {
+    if (c.finished || c.pid <= 0) continue;
+    for (int fd : {c.result, c.output})
+      if (fd >= 0) close(fd);
+    c.result = c.output = -1;
+    finish(c);
+  }
+  for (; delivered < sessions.size(); ++delivered) {
+    Child& c = children[delivered];
+    if (!c.finished) c.r.errors.push_back("the session was never started (waiting for the others failed)");
+    done(delivered, c.r, c.printed);
+  }
 }
 
 }  // namespace tools

@@ -4,6 +4,8 @@
 // would see: the win or loss, the frame it came at, the highest rope strain, the finish screen
 // shown, the money paid and whether a limb was torn off.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,17 @@ struct SessionResult {
 // service state, caches) can reach the next one; the result comes back through a pipe.
 SessionResult RunIsolated(const SessionOptions& options);
 
+// Runs each session in a child process of its own, at most `jobs` at once (at least one), and
+// hands every result to `done` in the order of `sessions`, together with what that child printed,
+// as soon as it and every session before it have finished: the output reads as if the sessions
+// had run one after another.
+void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
+                         const std::function<void(std::size_t index, const SessionResult& result,
+                                                  const std::string& printed)>& done);
+
+// The processors this process may run on (at least one).
+int AvailableCores();
+
 class LevelSession {
  public:
   explicit LevelSession(SessionOptions options);
@@ -90,6 +103,7 @@ class LevelSession {
   struct Drawing;
   std::unique_ptr<Drawing> _drawing;
   std::unique_ptr<MotionWatch> _motion;
+  unsigned long long _motionCopied = 0;  // the figures' version last copied into the result
   bool _tearShotTaken = false;
 };
 

@@ -28,37 +28,6 @@ std::string Fixed(float v, int digits) {
   return buffer;
 }
 
-// Signed distance from a world point to a collider's surface (negative inside); false for a
-// collider kind this does not know.
-bool SignedDistance(const engine::physics::Collider& c, const glm::vec3& p, float& distance) {
-  using namespace engine::physics;
-  const engine::Transform& t = c.GetTransform();
-  if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
-    glm::vec3 a, b;
-    float radius = 0.0f;
-    capsule->WorldSegment(a, b, radius);
-    const glm::vec3 ab = b - a;
-    const float len2 = glm::dot(ab, ab);
-    const float s = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    distance = glm::distance(p, a + ab * s) - radius;
-    return true;
-  }
-  if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
-    distance = glm::distance(p, c.WorldCenter()) - sphere->WorldRadius();
-    return true;
-  }
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-    const glm::vec3 half = 0.5f * box->Size() * glm::abs(t.LossyScale());
-    const glm::vec3 local = glm::inverse(t.Rotation()) * (p - c.WorldCenter());
-    const glm::vec3 q = glm::abs(local) - half;
-    const float outside = glm::length(glm::max(q, glm::vec3(0.0f)));
-    const float inside = std::min(std::max(q.x, std::max(q.y, q.z)), 0.0f);
-    distance = outside + inside;
-    return true;
-  }
-  return false;
-}
-
 // The layers a rope lies on rather than passes through, and its thickness in world units.
 unsigned RopeCollideMask(engine::rope::Rope& rope) { return rope.CollideLayers.value; }
 float RopeRadius(engine::rope::Rope& rope) { return rope.Radius * rope.SpaceScale(); }
@@ -93,15 +62,81 @@ void MotionWatch::Gather(engine::Scene& scene) {
   for (auto* character : scene.FindAll<game::character::IKHandler>(true))
     for (auto* body : character->GetSceneObject().GetComponentsInChildren<engine::physics::Rigidbody>(true))
       _bodies.push_back({engine::Ref<engine::physics::Rigidbody>(body), body->GetSceneObject().Path(), {}});
-  for (auto* collider : scene.FindAll<engine::physics::Collider>(true))
-    if (!collider->IsTrigger()) _obstacles.push_back({engine::Ref<engine::physics::Collider>(collider), collider->Layer()});
+  for (auto* collider : scene.FindAll<engine::physics::Collider>(true)) {
+    if (collider->IsTrigger()) continue;
+    Obstacle o;
+    o.collider = engine::Ref<engine::physics::Collider>(collider);
+    o.layer = collider->Layer();
+    if (dynamic_cast<engine::physics::CapsuleCollider*>(collider)) o.shape = Shape::Capsule;
+    else if (dynamic_cast<engine::physics::SphereCollider*>(collider)) o.shape = Shape::Sphere;
+    else if (dynamic_cast<engine::physics::BoxCollider*>(collider)) o.shape = Shape::Box;
+    _obstacles.push_back(std::move(o));
+  }
+  _ropeMasks = 0;
+  for (const RopeEnds& r : _ropes) _ropeMasks |= r.mask;
+  _printJumps = std::getenv("MW_JUMP") != nullptr;
+}
+
+void MotionWatch::PlaceObstacles() {
+  // Each collider's shape in world space, worked out again only when it moved or changed.
+  using namespace engine::physics;
+  for (Obstacle& o : _obstacles) {
+    o.present = false;
+    if (o.shape == Shape::Unknown || o.layer < 0 || o.layer >= 32 || ((_ropeMasks >> o.layer) & 1u) == 0) continue;
+    Collider* c = o.collider.Get();
+    if (!c || !c->IsActiveAndEnabled()) continue;
+    o.present = true;
+    const engine::Transform& t = c->GetTransform();
+    glm::vec4 fields(0.0f);
+    if (o.shape == Shape::Capsule) {
+      auto* capsule = static_cast<CapsuleCollider*>(c);
+      fields = {capsule->Radius(), capsule->Height(), static_cast<float>(capsule->Direction()), 0.0f};
+    } else if (o.shape == Shape::Sphere) {
+      fields = {static_cast<SphereCollider*>(c)->Radius(), 0.0f, 0.0f, 0.0f};
+    } else {
+      fields = glm::vec4(static_cast<BoxCollider*>(c)->Size(), 0.0f);
+    }
+    if (o.known && o.transformVersion == t.Version() && o.center == c->Center() && o.fields == fields) continue;
+    o.known = true;
+    o.transformVersion = t.Version();
+    o.center = c->Center();
+    o.fields = fields;
+    switch (o.shape) {
+      case Shape::Capsule:
+        static_cast<CapsuleCollider*>(c)->WorldSegment(o.a, o.b, o.radius);
+        o.lo = glm::min(o.a, o.b) - glm::vec3(o.radius);
+        o.hi = glm::max(o.a, o.b) + glm::vec3(o.radius);
+        break;
+      case Shape::Sphere:
+        o.a = c->WorldCenter();
+        o.radius = static_cast<SphereCollider*>(c)->WorldRadius();
+        o.lo = o.a - glm::vec3(o.radius);
+        o.hi = o.a + glm::vec3(o.radius);
+        break;
+      case Shape::Box: {
+        const glm::quat rotation = t.Rotation();
+        o.half = 0.5f * static_cast<BoxCollider*>(c)->Size() * glm::abs(t.LossyScale());
+        o.toLocal = glm::inverse(rotation);
+        o.a = c->WorldCenter();
+        const glm::mat3 axes = glm::mat3_cast(rotation);
+        glm::vec3 extent(0.0f);
+        for (int k = 0; k < 3; ++k) extent += glm::abs(axes[k]) * std::abs(o.half[k]);
+        o.lo = o.a - extent;
+        o.hi = o.a + extent;
+        break;
+      }
+      case Shape::Unknown:
+        break;
+    }
+  }
 }
 
 void MotionWatch::Jump(Tracked& t, const glm::vec3& now, long long frame, const std::string& what) {
   if (t.seen) {
     const float d = glm::distance(now, t.last);
-    if (std::getenv("MW_JUMP") && d > 0.15f) std::fprintf(stderr, "frame %lld %s moved %.3f from (%.2f %.2f %.2f) to (%.2f %.2f %.2f)\n", frame, what.c_str(), d, t.last.x, t.last.y, t.last.z, now.x, now.y, now.z);
+    if (_printJumps && d > 0.15f) std::fprintf(stderr, "frame %lld %s moved %.3f from (%.2f %.2f %.2f) to (%.2f %.2f %.2f)\n", frame, what.c_str(), d, t.last.x, t.last.y, t.last.z, now.x, now.y, now.z);
     if (d > _figures.maxJump) {
+      ++_figuresVersion;
       _figures.maxJump = d;
       _figures.jumpWhat = what;
       _figures.jumpFrame = frame;
@@ -114,26 +149,67 @@ void MotionWatch::Jump(Tracked& t, const glm::vec3& now, long long frame, const 
 void MotionWatch::Depths(RopeEnds& r, long long frame) {
   engine::rope::Rope& rope = *r.rope;
   engine::rope::RopeSolver& solver = rope.Solver();
+  // The free particles (an end held by its winch or its head is held, not lain), and their box.
+  std::vector<glm::vec3>& points = _points;
+  points.clear();
+  glm::vec3 lo(1e30f), hi(-1e30f);
   const std::vector<int>& chain = solver.Chain();
   for (std::size_t k = 0; k < chain.size(); ++k) {
     const int particle = chain[k];
-    if (solver.IsAttached(particle)) continue;  // held by its winch or its head, not by the rope
+    if (solver.IsAttached(particle)) continue;
     // The particle beside a held end is where the rope is tied on: a cuff round an ankle holds it
     // against the limb, which is not the rope passing through the body.
     if ((k > 0 && solver.IsAttached(chain[k - 1])) || (k + 1 < chain.size() && solver.IsAttached(chain[k + 1])))
       continue;
     const glm::vec3 p = rope.ToWorldPoint(solver.Position(particle));
-    for (const Obstacle& o : _obstacles) {
-      if (((r.mask >> o.layer) & 1u) == 0) continue;
-      engine::physics::Collider* collider = o.collider.Get();
-      if (!collider || !collider->IsActiveAndEnabled()) continue;
+    points.push_back(p);
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  if (points.empty()) return;
+  // Only a particle less than the rope's radius from a collider can sit in it: colliders and
+  // particles further apart than that by their boxes are skipped.
+  const glm::vec3 margin(r.radius);
+  std::vector<const Obstacle*>& near = _near;
+  near.clear();
+  for (const Obstacle& o : _obstacles) {
+    if (!o.present || ((r.mask >> o.layer) & 1u) == 0) continue;
+    if (glm::any(glm::greaterThan(o.lo - margin, hi)) || glm::any(glm::lessThan(o.hi + margin, lo))) continue;
+    near.push_back(&o);
+  }
+  if (near.empty()) return;
+  for (const glm::vec3& p : points) {
+    for (const Obstacle* o : near) {
+      if (glm::any(glm::greaterThan(o->lo - margin, p)) || glm::any(glm::lessThan(o->hi + margin, p))) continue;
       float distance = 0.0f;
-      if (!SignedDistance(*collider, p, distance)) continue;
+      switch (o->shape) {
+        case Shape::Capsule: {
+          const glm::vec3 ab = o->b - o->a;
+          const float len2 = glm::dot(ab, ab);
+          const float s = len2 > 0.0f ? std::clamp(glm::dot(p - o->a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+          distance = glm::distance(p, o->a + ab * s) - o->radius;
+          break;
+        }
+        case Shape::Sphere:
+          distance = glm::distance(p, o->a) - o->radius;
+          break;
+        case Shape::Box: {
+          const glm::vec3 local = o->toLocal * (p - o->a);
+          const glm::vec3 q = glm::abs(local) - o->half;
+          const float outside = glm::length(glm::max(q, glm::vec3(0.0f)));
+          const float inside = std::min(std::max(q.x, std::max(q.y, q.z)), 0.0f);
+          distance = outside + inside;
+          break;
+        }
+        case Shape::Unknown:
+          continue;
+      }
       const float depth = r.radius - distance;
       if (depth > _figures.maxDepth) {
         _figures.maxDepth = depth;
-        _figures.depthWhat = r.name + " in " + collider->GetSceneObject().Path();
+        _figures.depthWhat = r.name + " in " + o->collider->GetSceneObject().Path();
         _figures.depthFrame = frame;
+        ++_figuresVersion;
       }
     }
   }
@@ -144,6 +220,7 @@ void MotionWatch::Observe(long long frame, float dt, bool torn) {
   _lastFrame = frame;
   for (Head& h : _heads)
     if (engine::Transform* t = h.transform.Get()) Jump(h.track, t->Position(), frame, h.name);
+  if (_ropeMasks != 0) PlaceObstacles();
   for (RopeEnds& r : _ropes) {
     engine::rope::Rope* rope = r.rope.Get();
     if (!rope || !rope->IsBuilt() || !rope->IsActiveAndEnabled()) continue;
@@ -158,6 +235,7 @@ void MotionWatch::Observe(long long frame, float dt, bool torn) {
   if (torn && _tearFrame < 0) {
     _tearFrame = frame;
     _figures.torn = true;
+    ++_figuresVersion;
   }
   // Body speeds as a player sees them: how far each body went this frame.
   float fastest = 0.0f;
@@ -177,6 +255,7 @@ void MotionWatch::Observe(long long frame, float dt, bool torn) {
     b.track.seen = true;
   }
   if (_tearFrame < 0) return;
+  ++_figuresVersion;
   const float since = static_cast<float>(frame - _tearFrame) * dt;
   if (since <= kTearWindow && fastest > _figures.tearSpeed) {
     _figures.tearSpeed = fastest;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/Ref.h"
 
@@ -72,6 +74,8 @@ class MotionWatch {
   // A torn level is watched on until this holds (or the caller's patience ends).
   bool RestProven() const;
   const MotionFigures& Figures() const { return _figures; }
+  // Bumped whenever the figures change, so a caller copies them only then.
+  unsigned long long FiguresVersion() const { return _figuresVersion; }
 
  private:
   struct Tracked {
@@ -95,18 +99,37 @@ class MotionWatch {
     std::string name;
     Tracked track;
   };
+  enum class Shape { Unknown, Capsule, Sphere, Box };
   struct Obstacle {
     engine::Ref<engine::physics::Collider> collider;
     int layer = 0;
+    Shape shape = Shape::Unknown;
+    // The collider's shape in world space this frame, and its box (for skipping far particles).
+    bool present = false;  // enabled on an active object this frame
+    unsigned transformVersion = 0;
+    bool known = false;
+    glm::vec3 center{0.0f};
+    glm::vec4 fields{0.0f};  // the shape fields the world shape was worked out from
+    glm::vec3 a{0.0f}, b{0.0f};  // capsule segment; sphere or box centre in `a`
+    float radius = 0.0f;
+    glm::quat toLocal{1.0f, 0.0f, 0.0f, 0.0f};  // box: world to box axes
+    glm::vec3 half{0.0f};
+    glm::vec3 lo{0.0f}, hi{0.0f};
   };
 
   void Jump(Tracked& t, const glm::vec3& now, long long frame, const std::string& what);
   void Depths(RopeEnds& r, long long frame);
+  void PlaceObstacles();
 
   std::vector<Head> _heads;
   std::vector<RopeEnds> _ropes;
   std::vector<Body> _bodies;
   std::vector<Obstacle> _obstacles;
+  std::vector<glm::vec3> _points;       // scratch: a rope's free particles in world space
+  std::vector<const Obstacle*> _near;   // scratch: the obstacles near one rope
+  bool _printJumps = false;
+  unsigned _ropeMasks = 0;  // every layer some rope lies on
+  unsigned long long _figuresVersion = 0;
   long long _tearFrame = -1;
   long long _lastMovingFrame = -1;
   long long _lastFrame = -1;

@@ -1,5 +1,5 @@
-// The whole frame of a real level: level 11 (two characters, four ropes) played headless from
-// its solution script, the way the level check plays it. Each iteration loads the level afresh
+// The whole frame of a real level: level 11 (two characters, four ropes) and level 12 (the
+// finale) played headless from their solution scripts, the way the level check plays them. Each iteration loads the level afresh
 // and plays the solution and the settle time; every frame after the first 120 (the start
 // overlay's tap and the first drag) is timed on its own. The counters give the median and the
 // 99th percentile of those frames over all iterations, in microseconds, and their ratio: press
@@ -27,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kLevel = 11;
 constexpr long long kWarmFrames = 120;
 
 double ThreadMicros() {
@@ -43,7 +42,8 @@ double Percentile(std::vector<double> v, double p) {
   return v[k];
 }
 
-void BM_Level11SolutionFrame(benchmark::State& state) {
+void BM_SolutionFrame(benchmark::State& state) {
+  const int kLevel = static_cast<int>(state.range(0));
   engine::Log::SetStderrEnabled(false);
   std::string root = ROPEPOSE_SOURCE_DIR;
   char scene[32];
@@ -91,7 +91,7 @@ void BM_Level11SolutionFrame(benchmark::State& state) {
   state.counters["p99_us"] = p99;
   state.counters["p99_over_median"] = median > 0 ? p99 / median : 0.0;
 }
-BENCHMARK(BM_Level11SolutionFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolutionFrame)->ArgName("level")->Arg(11)->Arg(12)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

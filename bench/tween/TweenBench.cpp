@@ -1,6 +1,7 @@
 // The tween step with 1,000 tweens alive, the load of a busy win sequence many times over:
 // position, rotation, scale and float tweens on a few hundred objects, advanced once per frame.
-// Tweens are long (an hour) so the set stays the same across iterations; a second case restarts
+// Tweens are long (a day of game time, far more frames than any run measures, so none ends under
+// a long --benchmark_min_time) so the set stays the same across iterations; a second case restarts
 // short tweens from their completions so finishing and pooling are measured too.
 //
 // 1,000 float tweens, sine in-out, each writing one float per frame, beside the packaged tweeny
@@ -28,6 +29,7 @@ using namespace engine::tween;
 
 constexpr int kTweens = 1000;
 constexpr float kDt = 1.0f / 60.0f;
+constexpr int kLongSeconds = 24 * 3600;
 
 struct World {
   Engine engine;
@@ -56,7 +58,7 @@ struct World {
 
 void BM_TweenStep1000Active(benchmark::State& state) {
   World world;
-  world.StartMixed(3600.0f);
+  world.StartMixed(static_cast<float>(kLongSeconds));
   TweenManager& manager = TweenManager::Get();
   for (auto _ : state) {
     manager.Update(kDt, kDt);
@@ -70,7 +72,7 @@ BENCHMARK(BM_TweenStep1000Active);
 // The same through the engine's frame (all other frame steps are empty here).
 void BM_EngineFrame1000Tweens(benchmark::State& state) {
   World world;
-  world.StartMixed(3600.0f);
+  world.StartMixed(static_cast<float>(kLongSeconds));
   for (auto _ : state) world.engine.Frame(kDt);
   state.SetItemsProcessed(state.iterations() * kTweens);
 }
@@ -111,7 +113,7 @@ void BM_FloatTweens1000(benchmark::State& state) {
     float* v = &values[static_cast<size_t>(i)];
     Tween::To(
         world.objects[static_cast<size_t>(i) % world.objects.size()], [v] { return *v; }, [v](float x) { *v = x; },
-        10.0f, 3600.0f)
+        10.0f, static_cast<float>(kLongSeconds))
         .SetEase(Ease::InOutSine);
   }
   TweenManager& manager = TweenManager::Get();
@@ -128,7 +130,7 @@ void BM_Tweeny1000Floats(benchmark::State& state) {
   std::vector<tweeny::tween<float>> tweens;
   tweens.reserve(kTweens);
   for (int i = 0; i < kTweens; ++i)
-    tweens.push_back(tweeny::from(0.0f).to(10.0f).during(3600 * 1000).via(tweeny::easing::sinusoidalInOut));
+    tweens.push_back(tweeny::from(0.0f).to(10.0f).during(kLongSeconds * 1000).via(tweeny::easing::sinusoidalInOut));
   for (auto _ : state) {
     for (size_t i = 0; i < tweens.size(); ++i) values[i] = tweens[i].step(16);
     benchmark::DoNotOptimize(values.data());

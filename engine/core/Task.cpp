@@ -114,6 +114,7 @@ TaskHandle TaskScheduler::AdoptState(std::shared_ptr<TaskState> s, Component* ho
   s->adopted = true;
   if (host) {
     s->host = Ref<Component>(host);
+    s->hostAlive = &s->host.Token()->alive;
     s->hasHost = true;
     auto& hosted = host->_core.tasks;
     if (hosted.capacity() == 0) hosted.reserve(8);  // hosts that run tasks mostly run a few
@@ -148,6 +149,20 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
   const size_t count = _tasks.size();
   for (size_t i = 0; i < count; ++i) {
     TaskState* s = _tasks[i].get();
+    // The usual case first: a live task of a live host, waiting one frame that is over. Its
+    // resume reads nothing beyond the state's first cache line and the coroutine frame.
+    if (s->wait == TaskState::Wait::Frame && *s->hostAlive && !s->Finished() && s->handle) [[likely]] {
+      if (frame <= s->waitFrame) continue;
+      s->wait = TaskState::Wait::None;
+      s->running = true;
+      s->handle.resume();
+      s->running = false;
+      if (!s->Finished()) [[likely]]
+        continue;
+      anyEnded = true;
+      if (s->done) ResumeParents(*s);
+      continue;
+    }
     if (s->Finished() || !s->handle) {
       anyEnded = true;
       continue;
@@ -158,25 +173,34 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
       continue;
     }
     if (!Due(*s, frame, time, deltaTime)) continue;
-    // A parent waiting on a task resumes in the same frame that its child ends.
-    for (TaskState* cur = s; cur;) {
-      cur->wait = TaskState::Wait::None;
-      if (cur->awaited) cur->awaited.reset();
-      cur->running = true;
-      cur->handle.resume();
-      cur->running = false;
-      if (!cur->Finished()) break;
-      anyEnded = true;
-      if (!cur->done) break;
-      auto parent = cur->parent.lock();
-      if (!parent || parent->Finished() || parent->running || parent->awaited.get() != cur || !parent->handle) break;
-      cur = parent.get();
-    }
+    s->wait = TaskState::Wait::None;
+    if (s->awaited) s->awaited.reset();
+    s->running = true;
+    s->handle.resume();
+    s->running = false;
+    if (!s->Finished()) continue;
+    anyEnded = true;
+    if (s->done) ResumeParents(*s);
   }
   detail::tTaskClock = outer;
   // Tasks ended from outside (stopped through a handle, their host gone) are found by the
   // next walk; only a walk that met an ended task compacts the list.
   if (anyEnded) Collect();
+}
+
+void TaskScheduler::ResumeParents(TaskState& child) {
+  // A parent waiting on a task resumes in the same frame that its child ends.
+  for (TaskState* cur = &child; cur->done;) {
+    auto parent = cur->parent.lock();
+    if (!parent || parent->Finished() || parent->running || parent->awaited.get() != cur || !parent->handle) break;
+    cur = parent.get();
+    cur->wait = TaskState::Wait::None;
+    if (cur->awaited) cur->awaited.reset();
+    cur->running = true;
+    cur->handle.resume();
+    cur->running = false;
+    if (!cur->Finished()) break;
+  }
 }
 
 void TaskScheduler::Collect() {

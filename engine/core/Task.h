@@ -16,6 +16,7 @@
 // TaskHandle a weak handle to stop it or ask whether it still runs.
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -28,10 +29,14 @@ namespace engine {
 class Component;
 
 struct TaskState {
-  enum class Wait { None, Frame, Seconds, Task };
+  enum class Wait : uint8_t { None, Frame, Seconds, Task };
 
+  // What the scheduler reads and a wait writes each frame comes first, so that with the pool
+  // block's header it all lies in one cache line; the rest is touched when tasks start, stop
+  // or wait on each other.
   std::coroutine_handle<> handle;
-  Ref<Component> host;
+  // The host's life flag (kept by `host` below), or an always-true flag for a task without one.
+  const bool* hostAlive = &kNoHost;
   bool hasHost = false;
   bool adopted = false;   // handed to the scheduler
   bool running = false;   // inside resume right now
@@ -41,10 +46,13 @@ struct TaskState {
   unsigned long long waitFrame = 0;
   double waitStart = 0.0;
   double waitSeconds = 0.0;
+  Ref<Component> host;
   std::shared_ptr<TaskState> awaited;  // the child task being waited for
   std::weak_ptr<TaskState> parent;
 
   bool Finished() const { return done || stopped; }
+
+  static constexpr bool kNoHost = true;
 };
 
 class TaskHandle {
@@ -123,13 +131,12 @@ void MarkWaitOutsidePass(TaskState& s);
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    // A frame wait is over in any later frame: only the frame it began in is kept.
     TaskState& s = *h.promise().state;
     s.wait = TaskState::Wait::Frame;
-    s.waitSeconds = 0;
     const detail::TaskClock& clock = detail::tTaskClock;
     if (clock.inPass) {
       s.waitFrame = clock.frame;
-      s.waitStart = clock.time;
     } else {
       detail::MarkWaitOutsidePass(s);
     }
@@ -161,6 +168,8 @@ class TaskScheduler {
 
  private:
   static bool Due(const TaskState& s, unsigned long long frame, double time, float deltaTime);
+  // Resumes the parents of a task that has just returned, up the chain, while each one ends.
+  static void ResumeParents(TaskState& child);
   std::vector<std::shared_ptr<TaskState>> _tasks;
 };
 

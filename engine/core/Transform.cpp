@@ -100,6 +100,8 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::MarkDirty() {
   ++_version;
   ++detail::gTransformEpoch;
+  _rotationStale = true;
+  _scaleStale = true;
   if (_dirty) {
     // Children are dirty already whenever this is (dirtiness spreads downward at once),
     // but their versions must still move.
@@ -142,15 +144,24 @@ const glm::mat4& Transform::LocalToWorldMatrix() const {
 glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorldMatrix()[3]); }
 
 glm::quat Transform::Rotation() const {
-  glm::quat q = _localRotation;
-  for (Transform* p = Parent(); p; p = p->Parent()) q = p->_localRotation * q;
-  return glm::normalize(q);
+  // Kept until this transform or one above it changes (MarkDirty reaches every descendant).
+  if (_rotationStale) {
+    glm::quat q = _localRotation;
+    for (Transform* p = Parent(); p; p = p->Parent()) q = p->_localRotation * q;
+    _rotation = glm::normalize(q);
+    _rotationStale = false;
+  }
+  return _rotation;
 }
 
 glm::vec3 Transform::LossyScale() const {
-  glm::vec3 s = _localScale;
-  for (Transform* p = Parent(); p; p = p->Parent()) s *= p->_localScale;
-  return s;
+  if (_scaleStale) {
+    glm::vec3 s = _localScale;
+    for (Transform* p = Parent(); p; p = p->Parent()) s *= p->_localScale;
+    _lossyScale = s;
+    _scaleStale = false;
+  }
+  return _lossyScale;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {

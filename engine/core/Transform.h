@@ -95,6 +95,11 @@ class Transform : public Object {
   glm::vec3 _localScale{1.0f};
   mutable glm::mat4 _world{1.0f};
   mutable bool _dirty = true;
+  // World rotation and lossy scale as last worked out; stale whenever the matrix is.
+  mutable glm::quat _rotation{1, 0, 0, 0};
+  mutable glm::vec3 _lossyScale{1.0f};
+  mutable bool _rotationStale = true;
+  mutable bool _scaleStale = true;
   unsigned _version = 0;
 };
 

@@ -69,16 +69,25 @@ void CharacterJoint::SetSwingAxis(const glm::vec3& swingAxis) {
   _frameDirty = true;
 }
 void CharacterJoint::SetTwistLimits(float low, float high) {
+  const bool weld = IsWeld();
   // The middle of the twist range is built into the joint's frame.
   if ((low + high) != (_lowTwistLimit + _highTwistLimit)) _frameDirty = true;
   _lowTwistLimit = low;
   _highTwistLimit = high;
   _limitsDirty = true;
+  if (IsWeld() != weld) _frameDirty = true;  // a weld and a cone are different constraints
 }
 void CharacterJoint::SetSwingLimits(float swing1, float swing2) {
+  const bool weld = IsWeld();
   _swing1Limit = swing1;
   _swing2Limit = swing2;
   _limitsDirty = true;
+  if (IsWeld() != weld) _frameDirty = true;
+}
+
+bool CharacterJoint::IsWeld() const {
+  return std::abs(_highTwistLimit - _lowTwistLimit) <= 2.0f * kWeldLimit && _swing1Limit <= kWeldLimit &&
+         _swing2Limit <= kWeldLimit;
 }
 void CharacterJoint::SetEnableCollision(bool enable) {
   if (enable == _enableCollision) return;
@@ -144,8 +153,17 @@ void CharacterJoint::Build(Rigidbody& own, Rigidbody* connected) {
   const btTransform frame(basis, ToBt(t.TransformPoint(_anchor)));
   const btTransform frameA = a->getWorldTransform().inverse() * frame;
   const btTransform frameB = b->getWorldTransform().inverse() * frame;
-  _constraint = std::make_unique<btConeTwistConstraint>(*a, *b, frameA, frameB);
-  _constraint->setDamping(kJointDamping);
+  if (IsWeld()) {
+    auto weld = std::make_unique<btGeneric6DofSpring2Constraint>(*a, *b, frameA, frameB);
+    for (int axis = 0; axis < 6; ++axis) weld->setLimit(axis, 0.0f, 0.0f);
+    _weld = weld.get();
+    _constraint = std::move(weld);
+  } else {
+    auto cone = std::make_unique<btConeTwistConstraint>(*a, *b, frameA, frameB);
+    cone->setDamping(kJointDamping);
+    _cone = cone.get();
+    _constraint = std::move(cone);
+  }
   ApplyLimits();
   _world->Dynamics().addConstraint(_constraint.get(), !_enableCollision);
   _bodyA = a;
@@ -158,30 +176,36 @@ void CharacterJoint::Build(Rigidbody& own, Rigidbody* connected) {
 }
 
 void CharacterJoint::ApplyLimits() {
+  _limitsDirty = false;
+  if (!_cone) return;  // a weld has no range
   const float low = std::min(_lowTwistLimit, _highTwistLimit);
   const float high = std::max(_lowTwistLimit, _highTwistLimit);
   // Bullet swings about the frame's z (span 1) and y (span 2); our first swing is about y.
-  _constraint->setLimit(glm::radians(std::clamp(_swing2Limit, 0.0f, 180.0f)),
-                        glm::radians(std::clamp(_swing1Limit, 0.0f, 180.0f)), glm::radians(0.5f * (high - low)),
-                        kSoftness, kBiasFactor, kRelaxation);
-  _limitsDirty = false;
+  _cone->setLimit(glm::radians(std::clamp(_swing2Limit, 0.0f, 180.0f)),
+                  glm::radians(std::clamp(_swing1Limit, 0.0f, 180.0f)), glm::radians(0.5f * (high - low)), kSoftness,
+                  kBiasFactor, kRelaxation);
 }
 
 void CharacterJoint::Rebase(const btRigidBody* body, const glm::vec3& oldPosition, const glm::quat& oldRotation,
                             const glm::vec3& newPosition, const glm::quat& newRotation) {
   if (!_constraint) return;
   const btTransform shift = ToBt(newPosition, newRotation).inverse() * ToBt(oldPosition, oldRotation);
-  btTransform frameA = _constraint->getAFrame();
-  btTransform frameB = _constraint->getBFrame();
+  btTransform frameA = _cone ? _cone->getAFrame() : _weld->getFrameOffsetA();
+  btTransform frameB = _cone ? _cone->getBFrame() : _weld->getFrameOffsetB();
   if (body == _bodyA) frameA = shift * frameA;
   if (body == _bodyB) frameB = shift * frameB;
-  _constraint->setFrames(frameA, frameB);
+  if (_cone)
+    _cone->setFrames(frameA, frameB);
+  else
+    _weld->setFrames(frameA, frameB);
 }
 
 void CharacterJoint::Release() {
   if (_constraint) {
     _world->Dynamics().removeConstraint(_constraint.get());
     _constraint.reset();
+    _cone = nullptr;
+    _weld = nullptr;
     // A freed limb starts moving at once, even from rest.
     if (_bodyA) _bodyA->activate(true);
     if (_bodyB) _bodyB->activate(true);

@@ -7,6 +7,10 @@
 // Swing2Limit about the third axis. The relative pose of the two bodies when the joint takes
 // hold is its rest pose. The two bodies do not collide with each other unless EnableCollision.
 // Destroying or disabling the joint frees the bodies at once.
+//
+// A joint whose limits all stay within kWeldLimit degrees (an attach point on a hand) is a weld:
+// it holds the two bodies in their rest pose. A cone this narrow cannot be solved as a cone: the
+// limit, hit from every side every step, keeps the bodies rattling and the ragdoll never rests.
 
 #include <glm/glm.hpp>
 
@@ -17,7 +21,9 @@
 #include "engine/data/Registry.h"
 
 class btConeTwistConstraint;
+class btGeneric6DofSpring2Constraint;
 class btRigidBody;
+class btTypedConstraint;
 
 namespace engine::physics {
 
@@ -26,6 +32,9 @@ class Rigidbody;
 
 class CharacterJoint : public Component {
  public:
+  // Limits (degrees) up to which a joint is built as a weld.
+  static constexpr float kWeldLimit = 2.5f;
+
   CharacterJoint();
   ~CharacterJoint() override;
 
@@ -48,6 +57,8 @@ class CharacterJoint : public Component {
 
   // The joint holds its bodies in the world now.
   bool IsHolding() const { return _constraint != nullptr; }
+  // The limits are narrow enough for the joint to be a weld (see kWeldLimit).
+  bool IsWeld() const;
   // The anchor in world space.
   glm::vec3 WorldAnchor() const;
 
@@ -84,7 +95,9 @@ class CharacterJoint : public Component {
   bool _enableCollision = false;
 
   PhysicsWorld* _world = nullptr;
-  std::unique_ptr<btConeTwistConstraint> _constraint;
+  std::unique_ptr<btTypedConstraint> _constraint;
+  btConeTwistConstraint* _cone = nullptr;            // the constraint, when a cone-twist joint
+  btGeneric6DofSpring2Constraint* _weld = nullptr;  // the constraint, when a weld
   btRigidBody* _bodyA = nullptr;
   btRigidBody* _bodyB = nullptr;
   Rigidbody* _builtOwn = nullptr;

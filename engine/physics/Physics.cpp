@@ -312,6 +312,8 @@ void Physics::SyncTransforms() {
   if (Scene* scene = ActiveScene()) QueryWorld(*scene);
 }
 
+void Physics::SyncTransforms(Scene& scene) { QueryWorld(scene); }
+
 // ---- settings
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {

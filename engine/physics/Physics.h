@@ -68,6 +68,8 @@ class Physics {
 
   // Brings moved transforms into the active scene's world now (queries do this themselves).
   static void SyncTransforms();
+  // The same for one scene's world.
+  static void SyncTransforms(Scene& scene);
 
   // Whether bodies on two layers push each other (all pairs do, unless told otherwise).
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);

@@ -380,7 +380,18 @@ void PhysicsWorld::WriteBack() {
       continue;
     }
     btRigidBody& body = *rb->_body;
-    if (!body.isActive()) continue;
+    if (!body.isActive()) {
+      // A body at rest stays where it lies when a body above it in the hierarchy moves (a torn
+      // limb under the torso it left): otherwise the next step would take the moved transform
+      // for a teleport, carry the limb along with the torso and wake it.
+      if (t.Version() != rb->_syncedVersion) {
+        glm::vec3 position;
+        glm::quat rotation;
+        rb->ObjectPoseFromBody(position, rotation);
+        t.SetPositionAndRotation(position, rotation);
+      }
+      continue;
+    }
     if (!Finite(body.getWorldTransform().getOrigin()) || !Finite(body.getLinearVelocity()) ||
         !Finite(body.getAngularVelocity())) {
       // Never hand a broken pose to the scene: put the body back where it was, at rest.

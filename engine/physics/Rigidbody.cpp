@@ -377,8 +377,10 @@ void Rigidbody::Rebuild(const glm::vec3& objectPosition, const glm::quat& object
   if (_colliders.empty()) {
     if (!_placeholder) _placeholder = std::make_unique<btSphereShape>(kPlaceholderRadius);
     compound.addChildShape(btTransform::getIdentity(), _placeholder.get());
-    // A ball of half a unit: it turns the way a small object would.
-    inertia = btVector3(1, 1, 1) * (0.1f * _mass);
+    // The solid ball it touches nothing as. (The inertia of a ball of half a unit, 50 times
+    // more, made an attach point welded to a hand outweigh the forearm's turn about its own axis
+    // thirtyfold, and the solver never brought a ragdoll holding one to rest.)
+    inertia = btVector3(1, 1, 1) * (0.4f * kPlaceholderRadius * kPlaceholderRadius * _mass);
   } else {
     for (btScalar& m : masses) m = _mass * m / totalVolume;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);

@@ -6,16 +6,14 @@
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Registry.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/SphereCollider.h"
 #include "engine/rope/RopeAttachment.h"
 #include "engine/rope/RopeWorld.h"
 
@@ -41,9 +39,20 @@ void Rope::Describe(data::Kind<Rope>& kind) {
 
 Transform* Rope::Space() const { return GetTransform().Parent(); }
 
+const glm::mat4& Rope::ToSolverMatrix(const Transform& space) const {
+  // The same inverse Transform::InverseTransformPoint takes, taken once per pose of the parent.
+  if (_solverSpace != &space || _solverSpaceVersion != space.Version() || _solverSpaceStructure != Scene::StructureVersion()) {
+    _toSolver = glm::inverse(space.LocalToWorldMatrix());
+    _solverSpace = &space;
+    _solverSpaceVersion = space.Version();
+    _solverSpaceStructure = Scene::StructureVersion();
+  }
+  return _toSolver;
+}
+
 glm::vec3 Rope::ToSolverPoint(const glm::vec3& world) const {
   const Transform* space = Space();
-  return space ? space->InverseTransformPoint(world) : world;
+  return space ? glm::vec3(ToSolverMatrix(*space) * glm::vec4(world, 1.0f)) : world;
 }
 glm::vec3 Rope::ToWorldPoint(const glm::vec3& solver) const {
   const Transform* space = Space();
@@ -51,7 +60,7 @@ glm::vec3 Rope::ToWorldPoint(const glm::vec3& solver) const {
 }
 glm::vec3 Rope::ToSolverVector(const glm::vec3& world) const {
   const Transform* space = Space();
-  return space ? space->InverseTransformVector(world) : world;
+  return space ? glm::vec3(ToSolverMatrix(*space) * glm::vec4(world, 0.0f)) : world;
 }
 glm::vec3 Rope::ToWorldVector(const glm::vec3& solver) const {
   const Transform* space = Space();
@@ -199,39 +208,38 @@ void Rope::GatherObstacles() {
   }
   const float scale = SpaceScale();
   const float reach = 0.5f * glm::length(hi - lo) + (Radius + Resolution + 0.1f * fastest) * scale;
-  // Into a kept list: gathering obstacles each step asks nothing of the heap.
-  std::vector<physics::Collider*>& found = _found;
-  physics::Physics::OverlapSphere(*scene, 0.5f * (lo + hi), reach, CollideLayers.value,
-                                  physics::QueryTriggerInteraction::Ignore, found);
-  for (physics::Collider* collider : found) {
+  // Into a kept list: gathering obstacles each step asks nothing of the heap. The scene's rope
+  // world keeps every collider's shape in world space; only those within reach are taken over.
+  std::vector<const RopeObstacles::Entry*>& found = _found;
+  found.clear();
+  // The physics world takes in whatever moved since it last looked (limbs placed by the IK, bodies
+  // the last rope pushed), as it did when the obstacles came from a physics query: the coupled
+  // bodies the ropes read next depend on it. Nothing has moved most times it is asked.
+  physics::Physics::SyncTransforms(*scene);
+  RopeWorld::Of(*scene).Obstacles().Near(*scene, CollideLayers.value, 0.5f * (lo + hi), reach, found);
+  for (const RopeObstacles::Entry* entry : found) {
+    const RopeObstacle& world = entry->world;
     RopeObstacle o;
-    if (auto* capsule = dynamic_cast<physics::CapsuleCollider*>(collider)) {
-      glm::vec3 a, b;
-      float r = 0.0f;
-      capsule->WorldSegment(a, b, r);
-      o.Kind = RopeObstacle::Shape::Capsule;
-      o.A = ToSolverPoint(a);
-      o.B = ToSolverPoint(b);
-      o.Radius = r / scale;
-    } else if (auto* sphere = dynamic_cast<physics::SphereCollider*>(collider)) {
-      o.Kind = RopeObstacle::Shape::Sphere;
-      o.A = ToSolverPoint(sphere->WorldCenter());
-      o.Radius = sphere->WorldRadius() / scale;
-    } else if (auto* box = dynamic_cast<physics::BoxCollider*>(collider)) {
-      const Transform& t = box->GetTransform();
-      const glm::vec3 lossy = glm::abs(t.LossyScale());
-      o.Kind = RopeObstacle::Shape::Box;
-      o.A = ToSolverPoint(t.TransformPoint(box->Center()));
-      for (int k = 0; k < 3; ++k) {
-        glm::vec3 axis(0.0f);
-        axis[k] = 1.0f;
-        const glm::vec3 solverAxis = ToSolverVector(t.Rotation() * axis);
-        const float length = glm::length(solverAxis);
-        o.Axes[k] = length > 0.0f ? solverAxis / length : axis;
-        o.HalfExtents[k] = 0.5f * box->Size()[k] * lossy[k] / scale;
-      }
-    } else {
-      continue;
+    o.Kind = world.Kind;
+    o.A = ToSolverPoint(world.A);
+    switch (world.Kind) {
+      case RopeObstacle::Shape::Capsule:
+        o.B = ToSolverPoint(world.B);
+        o.Radius = world.Radius / scale;
+        break;
+      case RopeObstacle::Shape::Sphere:
+        o.Radius = world.Radius / scale;
+        break;
+      case RopeObstacle::Shape::Box:
+        for (int k = 0; k < 3; ++k) {
+          glm::vec3 axis(0.0f);
+          axis[k] = 1.0f;
+          const glm::vec3 solverAxis = ToSolverVector(world.Axes[k]);
+          const float length = glm::length(solverAxis);
+          o.Axes[k] = length > 0.0f ? solverAxis / length : axis;
+          o.HalfExtents[k] = world.HalfExtents[k] / scale;
+        }
+        break;
     }
     _obstacles.push_back(o);
   }

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include <glm/vec3.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/rope/RopeSolver.h"
+#include "engine/rope/RopeWorld.h"
 
 namespace engine::data {
 template <class T>
@@ -113,6 +115,8 @@ class Rope : public Component {
   void EnsureBuilt();
   bool FindEndTarget(RopeEnd end, glm::vec3& solverPoint) const;
   void GatherObstacles();
+  // World to solver space (the inverse of the parent's matrix), kept while the parent stays put.
+  const glm::mat4& ToSolverMatrix(const Transform& space) const;
 
   RopeSolver _solver;
   bool _built = false;
@@ -121,7 +125,11 @@ class Rope : public Component {
   float _restLength = 0.0f;  // world units, as last asked (clamped)
   std::vector<Ref<RopeAttachment>> _attachments;
   std::vector<RopeObstacle> _obstacles;
-  std::vector<engine::physics::Collider*> _found;  // colliders near the rope, gathered each step
+  std::vector<const RopeObstacles::Entry*> _found;  // colliders near the rope, gathered each step
+  mutable const Transform* _solverSpace = nullptr;
+  mutable unsigned _solverSpaceVersion = 0;
+  mutable unsigned long long _solverSpaceStructure = ~0ull;
+  mutable glm::mat4 _toSolver{1.0f};
 };
 
 }  // namespace engine::rope

@@ -479,23 +479,46 @@ void RopeSolver::Predict(int substep, int substeps, float h) {
 void RopeSolver::SolveDistances(float h, bool forward) {
   const float alphaTilde = _settings.Compliance / (h * h);
   const int elements = static_cast<int>(_chain.size()) - 1;
-  for (int e = 0; e < elements; ++e) {
-    const int k = forward ? e : elements - 1 - e;
-    const int a = _chain[k];
-    const int b = _chain[k + 1];
+  if (elements < 1) return;
+  // One segment's projection. The particle shared with the next segment of the sweep stays in a
+  // register (`carried`) instead of a round trip through memory; the arithmetic is the same.
+  auto project = [&](int a, int b, glm::vec3& xa, glm::vec3& xb) {
     const float wa = _invMass[a];
     const float wb = _invMass[b];
     const float w = wa + wb;
-    if (w == 0.0f) continue;
-    const glm::vec3 delta = _x[a] - _x[b];
+    if (w == 0.0f) return;
+    const glm::vec3 delta = xa - xb;
     const float d = glm::length(delta);
     // Coincident particles have no direction; push them apart along up so the rope can untangle.
     const glm::vec3 dir = d > kTinyDistance ? delta / d : glm::vec3(0.0f, 1.0f, 0.0f);
     const float c = d - SegmentRest(a);
     const float dLambda = (-c - alphaTilde * _lambda[a]) / (w + alphaTilde);
     _lambda[a] += dLambda;
-    _x[a] += (wa * dLambda) * dir;
-    _x[b] -= (wb * dLambda) * dir;
+    xa += (wa * dLambda) * dir;
+    xb -= (wb * dLambda) * dir;
+  };
+  if (forward) {
+    glm::vec3 carried = _x[_chain[0]];
+    for (int k = 0; k < elements; ++k) {
+      const int a = _chain[k];
+      const int b = _chain[k + 1];
+      glm::vec3 xb = _x[b];
+      project(a, b, carried, xb);
+      _x[a] = carried;
+      carried = xb;
+    }
+    _x[_chain[elements]] = carried;
+  } else {
+    glm::vec3 carried = _x[_chain[elements]];
+    for (int k = elements - 1; k >= 0; --k) {
+      const int a = _chain[k];
+      const int b = _chain[k + 1];
+      glm::vec3 xa = _x[a];
+      project(a, b, xa, carried);
+      _x[b] = carried;
+      carried = xa;
+    }
+    _x[_chain[0]] = carried;
   }
 }
 

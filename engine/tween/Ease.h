@@ -55,10 +55,19 @@ inline const EaseTables& Tables() {
 }  // namespace detail
 
 // Evaluate as the tween step uses it: polynomial curves computed, the others read from their
-// sample tables. Ends are exact, as with Evaluate.
-inline float EvaluateFast(Ease ease, float t) {
+// sample tables (passed in by a loop that evaluates many). Ends are exact, as with Evaluate.
+inline float EvaluateFast(const detail::EaseTables& tables, Ease ease, float t) {
   if (!(t > 0.0f)) return 0.0f;
   if (t >= 1.0f) return 1.0f;
+  const int e = static_cast<int>(ease);
+  if (e >= 0 && e < kEaseCount && tables.sampled[e]) {
+    const float* table = tables.samples[e];
+    float x = t * static_cast<float>(detail::kEaseSamples);
+    int i = static_cast<int>(x);
+    if (i >= detail::kEaseSamples) return 1.0f;
+    float w = x - static_cast<float>(i);
+    return table[i] + (table[i + 1] - table[i]) * w;
+  }
   switch (ease) {
     case Ease::Linear:
       return t;
@@ -68,24 +77,12 @@ inline float EvaluateFast(Ease ease, float t) {
       return t * (2.0f - t);
     case Ease::InOutQuad:
       return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
-    case Ease::InSine:
-    case Ease::OutSine:
-    case Ease::InOutSine:
-    case Ease::InExpo:
-    case Ease::OutExpo:
-    case Ease::InOutExpo:
-    case Ease::OutElastic: {
-      const float* table = detail::Tables().samples[static_cast<int>(ease)];
-      float x = t * static_cast<float>(detail::kEaseSamples);
-      int i = static_cast<int>(x);
-      if (i >= detail::kEaseSamples) return 1.0f;
-      float w = x - static_cast<float>(i);
-      return table[i] + (table[i + 1] - table[i]) * w;
-    }
     default:
       return Evaluate(ease, t);
   }
 }
+
+inline float EvaluateFast(Ease ease, float t) { return EvaluateFast(detail::Tables(), ease, t); }
 
 std::string_view EaseName(Ease ease);
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #include "engine/core/Ref.h"
@@ -30,6 +31,15 @@
 namespace engine::tween {
 
 class TweenManager;
+
+namespace detail {
+// A float tween's setter kept by value beside its tween and called with the float itself, for
+// setters small enough (a captured pointer or two) and plain to copy: the usual float target.
+struct FloatSetter {
+  void (*call)(void* setter, float value) = nullptr;
+  alignas(8) unsigned char store[16];
+};
+}  // namespace detail
 
 enum class LoopType {
   Restart,  // each loop runs again from the start value
@@ -89,7 +99,8 @@ class Tween {
       : _manager(std::move(manager)), _index(index), _generation(generation) {}
 
   static Tween Start(Ref<Object> owner, ValueKind kind, std::function<glm::vec4()> get,
-                     std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration);
+                     std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration,
+                     const detail::FloatSetter* floatSet = nullptr);
 
   std::weak_ptr<TweenManager> _manager;
   uint32_t _index = 0;
@@ -140,6 +151,16 @@ Tween Tween::To(Ref<Object> owner, Getter getter, Setter setter, const T& endVal
   using Traits = detail::ValueTraits<std::remove_cvref_t<T>>;
   static_assert(std::is_invocable_v<Getter&>, "the getter takes no arguments and returns the current value");
   static_assert(std::is_invocable_v<Setter&, const T&>, "the setter takes the new value");
+  using Value = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<Value, float> && std::is_trivially_copyable_v<Setter> &&
+                sizeof(Setter) <= sizeof(detail::FloatSetter::store) && alignof(Setter) <= 8) {
+    detail::FloatSetter fast;
+    ::new (static_cast<void*>(fast.store)) Setter(setter);
+    fast.call = [](void* stored, float value) { (*std::launder(reinterpret_cast<Setter*>(stored)))(value); };
+    return Start(
+        std::move(owner), Traits::kKind, [getter]() mutable { return Traits::Pack(static_cast<Value>(getter())); },
+        nullptr, Traits::Pack(endValue), duration, &fast);
+  }
   // Small getters and setters (a captured pointer) stay inside std::function without allocating.
   return Start(
       std::move(owner), Traits::kKind,

@@ -66,7 +66,8 @@ const TweenManager::Record* TweenManager::Find(uint32_t index, uint32_t generati
 }
 
 Tween TweenManager::Start(Ref<Object> owner, ValueKind kind, std::function<glm::vec4()> get,
-                          std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration) {
+                          std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration,
+                          const detail::FloatSetter* floatSet) {
   uint32_t index;
   if (!_free.empty()) {
     index = _free.back();
@@ -89,12 +90,15 @@ Tween TweenManager::Start(Ref<Object> owner, ValueKind kind, std::function<glm::
   r.delay = 0.0f;
   r.time = 0.0;
   r.owner = std::move(owner);
+  r.ownerAlive = r.hasOwner ? &r.owner.Token()->alive : &kNoOwner;
   r.from = glm::vec4(0.0f);
   r.to = end;
+  Settle(r);
   r.get = std::move(get);
   r.set = std::move(set);
+  r.floatSet = floatSet ? *floatSet : detail::FloatSetter{};
   r.onComplete = nullptr;
-  _active.push_back({index, r.generation});
+  _active.push_back({index, r.generation, &r});
   ++_liveCount;
   return Tween(weak_from_this(), index, r.generation);
 }
@@ -103,10 +107,12 @@ void TweenManager::Release(uint32_t index) {
   Record& r = _records[index];
   if (!r.live) return;
   r.live = false;
+  r.usual = false;
   ++r.generation;
   --_liveCount;
   _releasedSinceCompact = true;
   r.owner.Reset();
+  r.ownerAlive = &kNoOwner;
   _released.push_back(index);
   if (_userDepth == 0 && !_updating) FlushReleased();
 }
@@ -117,6 +123,7 @@ void TweenManager::FlushReleased() {
     if (r.live) continue;
     r.get = nullptr;
     r.set = nullptr;
+    r.floatSet.call = nullptr;
     r.onComplete = nullptr;
     _free.push_back(index);
   }
@@ -178,6 +185,7 @@ void TweenManager::Step(uint32_t index, uint32_t generation, double dt) {
   if (r->time < r->delay) return;
   if (!r->started) {
     r->started = true;
+    TweenManager::Settle(*r);
     glm::vec4 from(0.0f);
     if (!Guarded(index, generation, [&] { from = r->get(); })) return;
     if (!(r = Find(index, generation))) return;
@@ -199,7 +207,7 @@ void TweenManager::Step(uint32_t index, uint32_t generation, double dt) {
     if (r->loopType == LoopType::Yoyo && std::fmod(cycle, 2.0) >= 1.0) f = 1.0f - f;
   }
   glm::vec4 value = Blend(r->kind, r->from, r->to, EvaluateFast(r->ease, f));
-  Guarded(index, generation, [&] { r->set(value); });
+  Guarded(index, generation, [&] { Set(*r, value); });
 }
 
 void TweenManager::Finish(uint32_t index, uint32_t generation) {
@@ -212,13 +220,14 @@ void TweenManager::Finish(uint32_t index, uint32_t generation) {
   if (!r->started && r->loopType == LoopType::Yoyo) {
     // A yoyo with an even number of loops ends where it began: it needs its start value.
     r->started = true;
+    TweenManager::Settle(*r);
     glm::vec4 from(0.0f);
     if (!Guarded(index, generation, [&] { from = r->get(); })) return;
     if (!(r = Find(index, generation))) return;
     r->from = from;
   }
   glm::vec4 end = EndValue(*r);
-  if (!Guarded(index, generation, [&] { r->set(end); })) return;
+  if (!Guarded(index, generation, [&] { Set(*r, end); })) return;
   // A setter that killed its own tween has ended it without completion.
   if (!(r = Find(index, generation))) return;
   std::function<void()> callback = std::move(r->onComplete);
@@ -238,6 +247,14 @@ void TweenManager::Finish(uint32_t index, uint32_t generation) {
   }
 }
 
+void TweenManager::SetterFailed(Entry e, const std::exception* error) {
+  if (error)
+    Log::Exception(*error, "tween");
+  else
+    Log::UnknownException("tween");
+  if (Find(e.index, e.generation)) Release(e.index);
+}
+
 void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
   if (_updating) return;
   _updating = true;
@@ -246,41 +263,42 @@ void TweenManager::Update(float scaledDeltaTime, float unscaledDeltaTime) {
   // Tweens started during this pass (by callbacks) are appended and wait for the next frame.
   const size_t count = _active.size();
   bool anyEnded = false;
+  const detail::EaseTables& tables = detail::Tables();
   for (size_t i = 0; i < count; ++i) {
-    Entry e = _active[i];
-    Record* r = Find(e.index, e.generation);
-    if (!r) {
-      anyEnded = true;
-      continue;
-    }
+    // Read field by field: the record pointer starts every load of the step, and a copy of the
+    // whole entry would make it wait on a round trip through the stack.
+    Record* r = _active[i].record;
+    const uint32_t generation = _active[i].generation;
     const double dt = r->unscaled ? unscaled : scaled;
-    // The usual step, in place: a started, playing, single-loop vector tween in mid-flight.
-    if (r->started && !r->paused && r->loops == 1 && r->kind != ValueKind::Quat && r->duration > 0.0f &&
-        !OwnerGone(*r)) {
+    // The usual step, in place: a started, playing, single-loop vector tween of a live owner in
+    // mid-flight.
+    if (r->usual && r->generation == generation && *r->ownerAlive) [[likely]] {
       const double time = r->time + dt;
       const double local = time - r->delay;
       const double duration = r->duration;
-      if (local >= 0.0 && local < duration - kEndTolerance) {
+      if (local >= 0.0 && local < duration - kEndTolerance) [[likely]] {
         r->time = time;
-        const float eased = EvaluateFast(r->ease, static_cast<float>(local / duration));
-        const glm::vec4 value = r->from + (r->to - r->from) * eased;
+        const float eased = EvaluateFast(tables, r->ease, static_cast<float>(local / duration));
         // Inside the update pass nothing is recycled before the pass ends, so the setter may
         // kill or start tweens freely without the user-code depth count.
-        bool ok = true;
         try {
-          r->set(value);
+          if (r->floatSet.call)
+            r->floatSet.call(r->floatSet.store, r->from.x + (r->to.x - r->from.x) * eased);
+          else
+            r->set(r->from + (r->to - r->from) * eased);
         } catch (const std::exception& ex) {
-          ok = false;
-          Log::Exception(ex, "tween");
+          SetterFailed(_active[i], &ex);
         } catch (...) {
-          ok = false;
-          Log::UnknownException("tween");
+          SetterFailed(_active[i], nullptr);
         }
-        if (!ok && Find(e.index, e.generation)) Release(e.index);
         continue;
       }
     }
-    Step(e.index, e.generation, dt);
+    if (!r->live || r->generation != generation) {
+      anyEnded = true;
+      continue;
+    }
+    Step(_active[i].index, generation, dt);
   }
   // Tweens ended this pass (or killed before it) leave the list; a pass in which none did
   // leaves it as it is.
@@ -328,8 +346,9 @@ void TweenManager::KillAll(bool complete) {
 // ---- Tween handle ----
 
 Tween Tween::Start(Ref<Object> owner, ValueKind kind, std::function<glm::vec4()> get,
-                   std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration) {
-  return TweenManager::Get().Start(std::move(owner), kind, std::move(get), std::move(set), end, duration);
+                   std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration,
+                   const detail::FloatSetter* floatSet) {
+  return TweenManager::Get().Start(std::move(owner), kind, std::move(get), std::move(set), end, duration, floatSet);
 }
 
 bool Tween::IsActive() const {
@@ -358,12 +377,18 @@ void Tween::Complete() {
 
 void Tween::Pause() {
   auto m = _manager.lock();
-  if (auto* r = m ? m->Find(_index, _generation) : nullptr) r->paused = true;
+  if (auto* r = m ? m->Find(_index, _generation) : nullptr) {
+    r->paused = true;
+    TweenManager::Settle(*r);
+  }
 }
 
 void Tween::Play() {
   auto m = _manager.lock();
-  if (auto* r = m ? m->Find(_index, _generation) : nullptr) r->paused = false;
+  if (auto* r = m ? m->Find(_index, _generation) : nullptr) {
+    r->paused = false;
+    TweenManager::Settle(*r);
+  }
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
@@ -389,6 +414,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
   auto m = _manager.lock();
   if (auto* r = m ? m->Find(_index, _generation) : nullptr) {
     r->loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
+    TweenManager::Settle(*r);
     r->loopType = type;
   }
   return *this;
@@ -403,7 +429,7 @@ Tween& Tween::SetUnscaled(bool unscaled) {
 float Tween::Duration() const {
   auto m = _manager.lock();
   auto* r = m ? m->Find(_index, _generation) : nullptr;
-  return r ? r->duration : 0.0f;
+  return r ? static_cast<float>(r->duration) : 0.0f;
 }
 
 float Tween::Elapsed() const {

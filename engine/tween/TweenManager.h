@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,34 +58,55 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
  private:
   friend class Tween;
 
-  struct Record {
+  // One tween. What the step reads and writes each frame (down to the setter) fills the first
+  // two cache lines of the record; what starting, finishing and the rarer steps need follows.
+  struct alignas(64) Record {
     uint32_t generation = 1;
     bool live = false;
     bool started = false;   // start value taken
     bool paused = false;
     bool unscaled = false;
     bool hasOwner = false;
+    // Live, started, playing, single-loop and not a rotation: the update's usual step applies.
+    // Kept up to date by Settle whenever one of those changes.
+    bool usual = false;
     ValueKind kind = ValueKind::Float;
     Ease ease = kDefaultEase;
     LoopType loopType = LoopType::Restart;
     int loops = 1;
-    float duration = 0.0f;
-    float delay = 0.0f;
+    double duration = 0.0;  // seconds, as given (a float); kept wide for the step's arithmetic
+    double delay = 0.0;
     double time = 0.0;      // seconds since the tween began, delay included
-    Ref<Object> owner;
+    // The owner's life flag (kept by `owner` below), or an always-set flag for a tween of no owner.
+    const bool* ownerAlive = &kNoOwner;
     glm::vec4 from{0.0f};
     glm::vec4 to{0.0f};
-    std::function<glm::vec4()> get;
+    detail::FloatSetter floatSet;  // a float tween's setter, when it is kept this way; else `set`
     std::function<void(const glm::vec4&)> set;
+    Ref<Object> owner;
+    std::function<glm::vec4()> get;
     std::function<void()> onComplete;
   };
+  static constexpr bool kNoOwner = true;
+  static void Settle(Record& r) {
+    r.usual = r.live && r.started && !r.paused && r.loops == 1 && r.kind != ValueKind::Quat;
+  }
   struct Entry {
     uint32_t index;
     uint32_t generation;
+    Record* record;  // records never move, so the update reaches each without the index table
   };
 
   Tween Start(Ref<Object> owner, ValueKind kind, std::function<glm::vec4()> get,
-              std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration);
+              std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration,
+              const detail::FloatSetter* floatSet);
+  // Writes a value to the tween's target through whichever setter it keeps.
+  static void Set(Record& r, const glm::vec4& value) {
+    if (r.floatSet.call)
+      r.floatSet.call(r.floatSet.store, value.x);
+    else
+      r.set(value);
+  }
   Record* Find(uint32_t index, uint32_t generation);
   const Record* Find(uint32_t index, uint32_t generation) const;
   // Moves one tween by dt, finishing it when its time is up.
@@ -95,10 +117,12 @@ class TweenManager : public std::enable_shared_from_this<TweenManager> {
   // Slots released while a getter, setter or callback runs are recycled only once it has
   // returned, so a running function object is never destroyed or overwritten under itself.
   void FlushReleased();
+  // A setter of the update's own step threw: logged, and its tween ends.
+  [[gnu::cold, gnu::noinline]] void SetterFailed(Entry e, const std::exception* error);
   // Runs user code (getter, setter, callback) for tween `index`; an exception ends that tween.
   template <class F>
   bool Guarded(uint32_t index, uint32_t generation, F&& f);
-  bool OwnerGone(const Record& r) const { return r.hasOwner && !r.owner.Get(); }
+  bool OwnerGone(const Record& r) const { return !*r.ownerAlive; }
 
   static glm::vec4 Blend(ValueKind kind, const glm::vec4& from, const glm::vec4& to, float t);
   // The value at the end of the last loop.

@@ -62,6 +62,11 @@ engine::Task DismembermentSystem::DismemberCor(BodyPart type) {
     head.GetTransform().SetParent(nullptr, true);
     auto* joint = util::ComponentExtensionMethods::AddComponent<engine::physics::CharacterJoint>(head);
     joint->SetConnectedBody(a->Rigidbody());
+    // The cuff is clamped around the wrist or ankle: it turns with the limb. Left free to turn in
+    // a cone about its centre (nothing else touches its turn) it rattled against the cone's limits
+    // at several turns a second and shook the hanging ragdoll with it.
+    joint->SetTwistLimits(0.0f, 0.0f);
+    joint->SetSwingLimits(0.0f, 0.0f);
     if (head.Rigidbody) head.Rigidbody->SetIsKinematic(false);
     // The rope stretched by the pull lets its strain out rather than snapping the limb to it.
     if (head.RopeHandler) head.RopeHandler->LetOutStrain();

@@ -42,12 +42,10 @@ SignalBus::List& SignalBus::IndexList(size_t index, std::type_index type) {
 SignalBus& SignalBus::Sub(std::type_index type, const AnyHandler& obj) {
   List& list = GetList(type);
   list.entries.push_back(obj);
-  // What delivery will do with the entry is settled here, once.
-  Slot::Kind kind = Slot::Kind::Call;
-  if (obj.Empty()) kind = Slot::Kind::Skip;
-  else if (obj.handlerType != type) kind = Slot::Kind::WrongType;
-  else if (!obj.HasReceiver()) kind = Slot::Kind::Skip;
-  list.slots.push_back({obj.call, obj.receiver, obj.life.get(), kind});
+  // Whether delivery calls the entry is settled here, once; a receiver's death clears its flag.
+  const bool called = !obj.Empty() && obj.handlerType == type && obj.HasReceiver();
+  const bool* callable = !called ? &kNotCallable : obj.life ? &obj.life->alive : &kCallable;
+  list.slots.push_back({obj.call, obj.receiver, callable});
   ++list.version;
   return *this;
 }
@@ -74,66 +72,40 @@ SignalBus& SignalBus::Clear() {
 
 namespace {
 
-// The rare paths of a delivery, kept out of its loop.
 [[gnu::noinline, gnu::cold]] void ReportDestroyedReceiver(std::type_index type) {
   engine::Log::Error("A " + ReadableTypeName(type) +
                      " was not delivered to a destroyed receiver; unsubscribe it when the receiver goes\n" +
                      engine::StackTrace(3));
 }
 
-[[gnu::noinline, gnu::cold]] void ReportWrongEntry(std::type_index entry, std::type_index type) {
-  // A wrong entry is a failing handler: reported, and the walk goes on.
-  try {
-    throw engine::Error("a handler of " + ReadableTypeName(entry) + " is in the list of " + ReadableTypeName(type));
-  } catch (const engine::Error& e) {
-    LogFailureTrace(&e);
+}  // namespace
+
+void SignalBus::SkipEntry(const List& list, size_t i, std::type_index type) {
+  // The same order of reasons as Sub settled them in.
+  const AnyHandler& entry = list.entries[i];
+  if (entry.Empty()) return;
+  if (entry.handlerType != type) {
+    // A wrong entry is a failing handler: reported, and the walk goes on.
+    try {
+      throw engine::Error("a handler of " + ReadableTypeName(entry.handlerType) + " is in the list of " +
+                          ReadableTypeName(type));
+    } catch (const engine::Error& e) {
+      LogFailureTrace(&e);
+    }
+    return;
   }
+  if (!entry.HasReceiver()) return;
+  ReportDestroyedReceiver(type);
 }
 
-[[gnu::noinline, gnu::cold]] void ThrowListChanged(std::type_index type) {
+void SignalBus::ThrowListChanged(std::type_index type) {
   throw engine::Error("The handler list of " + ReadableTypeName(type) +
                       " changed while it was being delivered; subscribe or remove handlers of a signal outside "
                       "its own delivery");
 }
 
-[[gnu::noinline, gnu::cold]] void ReportFailure(const std::exception* e) { LogFailureTrace(e); }
+void SignalBus::ReportFailure(const std::exception* e) { LogFailureTrace(e); }
 
-}  // namespace
-
-void SignalBus::Deliver(List& list, std::type_index type, const void* data) {
-  struct Depth {
-    SignalBus& bus;
-    explicit Depth(SignalBus& b) : bus(b) { ++bus._delivering; }
-    ~Depth() {
-      if (--bus._delivering == 0 && !bus._retired.empty()) bus._retired.clear();
-    }
-  } depth(*this);
-  const uint64_t version = list.version;
-  // Any change to the list bumps its version, and the walk stops at the first change, so the
-  // slots stay where they are for as long as the walk reads them.
-  const Slot* slots = list.slots.data();
-  const size_t count = list.slots.size();
-  for (size_t i = 0; i < count; ++i) {
-    const Slot& slot = slots[i];
-    if (slot.kind == Slot::Kind::Call) [[likely]] {
-      const engine::LifeToken* life = slot.life;
-      if (life && !life->alive) [[unlikely]] {
-        ReportDestroyedReceiver(type);
-      } else {
-        try {
-          slot.call(slot.receiver, data);
-        } catch (const std::exception& e) {
-          ReportFailure(&e);
-        } catch (...) {
-          ReportFailure(nullptr);
-        }
-      }
-    } else if (slot.kind == Slot::Kind::WrongType) {
-      ReportWrongEntry(list.entries[i].handlerType, type);
-    }
-    if (list.version != version) [[unlikely]]
-      ThrowListChanged(type);
-  }
-}
+void SignalBus::DropRetired() { _retired.clear(); }
 
 }  // namespace game::framework

@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
@@ -60,7 +61,8 @@ class SignalBus : public engine::Object {
     static_assert(IsSignal<S>, "Signals are records derived from game::framework::ISignal");
     size_t index = SignalIndex<S>();
     List* list = index < _byIndex.size() ? _byIndex[index] : nullptr;
-    if (!list) list = &IndexList(index, typeid(Handler<S>));
+    if (!list) [[unlikely]]
+      list = &IndexList(index, typeid(Handler<S>));
     Deliver(*list, typeid(Handler<S>), &data);
     return *this;
   }
@@ -81,20 +83,22 @@ class SignalBus : public engine::Object {
   }
 
  private:
-  // What a delivery reads for each entry, packed: the call, its receiver, the receiver's life
-  // token (kept alive by the handler beside it) and the handler type it was built as.
+  // What a delivery reads for each entry, packed: the call, its receiver and the flag that says
+  // it may be called. The flag is the receiver's life token (kept alive by the handler beside
+  // it), an always-set flag for receivers that are not engine objects, or a never-set one for
+  // entries that are never called (empty, without a receiver, of another handler type): one
+  // test per entry, and the rare cases are told apart off the loop.
   struct Slot {
-    enum class Kind : uint8_t { Call, Skip, WrongType };  // Skip: empty or without a receiver
     AnyHandler::Call call;
     void* receiver;
-    const engine::LifeToken* life;  // nullptr for receivers that are not engine objects
-    Kind kind;
+    const bool* callable;
   };
   struct List {
     std::vector<AnyHandler> entries;  // the handlers as subscribed (equality, ownership)
     std::vector<Slot> slots;          // the same, in the same order, for delivery
     uint64_t version = 0;  // bumped by every change; compared at each step of a delivery
   };
+  static constexpr bool kCallable = true, kNotCallable = false;
 
   // A dense index per signal type, so Fire finds its list without hashing a type name.
   static size_t NextSignalIndex();
@@ -112,7 +116,44 @@ class SignalBus : public engine::Object {
   }
 
   List& GetList(std::type_index type);
-  void Deliver(List& list, std::type_index type, const void* data);
+  // Calls every entry of `list` in order. Inline, so that a fire is one loop over the slots in
+  // the caller; everything that is not a call of a live receiver is out of line.
+  void Deliver(List& list, std::type_index type, const void* data) {
+    struct Depth {
+      SignalBus& bus;
+      explicit Depth(SignalBus& b) : bus(b) { ++bus._delivering; }
+      ~Depth() {
+        if (--bus._delivering == 0 && !bus._retired.empty()) [[unlikely]]
+          bus.DropRetired();
+      }
+    } depth(*this);
+    const uint64_t version = list.version;
+    // Any change to the list bumps its version, and the walk stops at the first change, so the
+    // slots stay where they are for as long as the walk reads them.
+    const Slot* slots = list.slots.data();
+    const size_t count = list.slots.size();
+    for (size_t i = 0; i < count; ++i) {
+      const Slot& slot = slots[i];
+      if (*slot.callable) [[likely]] {
+        try {
+          slot.call(slot.receiver, data);
+        } catch (const std::exception& e) {
+          ReportFailure(&e);
+        } catch (...) {
+          ReportFailure(nullptr);
+        }
+      } else {
+        SkipEntry(list, i, type);
+      }
+      if (list.version != version) [[unlikely]]
+        ThrowListChanged(type);
+    }
+  }
+  // The rare paths of a delivery.
+  [[gnu::cold, gnu::noinline]] static void SkipEntry(const List& list, size_t i, std::type_index type);
+  [[gnu::cold, gnu::noinline]] static void ReportFailure(const std::exception* e);
+  [[gnu::cold, gnu::noinline, noreturn]] static void ThrowListChanged(std::type_index type);
+  [[gnu::cold, gnu::noinline]] void DropRetired();
 
   std::unordered_map<std::type_index, std::unique_ptr<List>> _dictionary;
   std::vector<List*> _byIndex;  // by SignalIndex; nullptr until first fired

@@ -84,6 +84,36 @@ TEST_F(JointTest, TheSwingLimitStopsAHorizontalLimbAndTheHookCarriesIt) {
   EXPECT_NEAR(glm::distance(l.limb->GetTransform().Position(), glm::vec3(3, 5, 0)), 0.0f, 0.05f);
 }
 
+TEST_F(JointTest, AJointWithLimitsOfADegreeOrTwoIsAWeldAndHoldsStill) {
+  // An attach point on a hand: a small body without colliders, jointed to the limb's end with
+  // limits of a degree. A cone that narrow rattled against its limits and never let the limb rest.
+  Limb l = Hang({0, 5, 0}, {0.5f, 0, 0});
+  SceneObject* point = SceneObject::Create("Point", &l.limb->GetTransform(), &t.scene);
+  point->GetTransform().SetLocalPosition({1.0f, 0, 0});
+  auto* pointBody = point->AddComponent<Rigidbody>();
+  pointBody->SetMass(0.2f);
+  auto* weld = point->AddComponent<CharacterJoint>();
+  weld->SetConnectedBody(l.limb);
+  weld->SetTwistLimits(-1, 1);
+  weld->SetSwingLimits(1, 1);
+  EXPECT_TRUE(weld->IsWeld());
+  t.Run(0.5f);
+  const glm::vec3 onLimb = l.limb->GetTransform().InverseTransformPoint(point->GetTransform().Position());
+  const glm::quat relative = glm::inverse(l.limb->Rotation()) * pointBody->Rotation();
+  t.Run(3.0f);
+  float fastest = 0.0f;  // the point's turn on the limb over the last second
+  for (int i = 0; i < 60; ++i) {
+    t.engine.Frame(1.0f / 60);
+    fastest = std::max(fastest, glm::length(pointBody->AngularVelocity() - l.limb->AngularVelocity()));
+  }
+  EXPECT_LT(fastest, 0.01f) << "rad/s";
+  EXPECT_LT(glm::distance(l.limb->GetTransform().InverseTransformPoint(point->GetTransform().Position()), onLimb), 0.01f);
+  EXPECT_GT(std::abs(glm::dot(glm::inverse(l.limb->Rotation()) * pointBody->Rotation(), relative)), 0.9999f);
+  // Wider limits make a cone again.
+  weld->SetSwingLimits(10, 10);
+  EXPECT_FALSE(weld->IsWeld());
+}
+
 // A human ragdoll of eleven bodies joined by character joints, as a character falls apart.
 struct Ragdoll {
   std::vector<Rigidbody*> bodies;
@@ -182,6 +212,26 @@ TEST(RagdollTest, ADroppedRagdollSettlesOnTheGroundWithoutExploding) {
     // The body lies on the ground.
     EXPECT_LT(r.bodies[1]->GetTransform().Position().y, 0.6f);
   }
+}
+
+TEST(RagdollTest, ALimbAtRestStaysWhereItLiesWhenTheBodyAboveItInTheHierarchyMoves) {
+  // A torn limb keeps its place in the hierarchy under the torso it left; once asleep on the
+  // floor it must neither be carried along by the torso nor woken by it.
+  PhysicsTestScene t;
+  t.Ground();
+  SceneObject* torso = t.Box("Torso", {0, 0.25f, 0}, {0.5f, 0.5f, 0.5f});
+  auto* torsoBody = torso->AddComponent<Rigidbody>();
+  SceneObject* limb = t.Box("Limb", {3, 0.1f, 0}, {0.6f, 0.2f, 0.2f}, 0, &torso->GetTransform());
+  auto* limbBody = limb->AddComponent<Rigidbody>();
+  t.Run(4.0f);
+  ASSERT_TRUE(limbBody->IsSleeping());
+  const glm::vec3 lying = limb->GetTransform().Position();
+
+  torsoBody->AddForce({0, 0, 3}, ForceMode::VelocityChange);  // the torso slides away
+  t.Run(0.5f);
+  EXPECT_GT(torso->GetTransform().Position().z, 0.3f);
+  EXPECT_LT(glm::distance(limb->GetTransform().Position(), lying), 1e-4f);
+  EXPECT_TRUE(limbBody->IsSleeping());
 }
 
 }  // namespace

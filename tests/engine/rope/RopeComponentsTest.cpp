@@ -283,6 +283,60 @@ TEST(RopeComponents, RopeStaysOutOfCollidersOnItsLayersOnly) {
   }
 }
 
+TEST(RopeComponents, RopeFollowsCollidersThatMoveChangeOrLeave) {
+  // The rope lies on a box; then the box (or what carries it) changes, and the rope must see the
+  // change from the next frame on, though the scene's colliders are kept between frames.
+  const int ground = Layers::NameToLayer("Ground");
+  struct Case {
+    const char* what;
+    void (*change)(SceneObject& stand, physics::BoxCollider& box);
+    float top;  // the box's top after the change; below -2 when the rope should hang free
+  };
+  const Case cases[] = {
+      {"the box moves up", [](SceneObject&, physics::BoxCollider& b) { b.GetTransform().SetPosition({0, -0.8f, 0}); }, -0.3f},
+      {"its stand moves up", [](SceneObject& s, physics::BoxCollider&) { s.GetTransform().SetPosition({0, 0.2f, 0}); }, -0.3f},
+      {"the box grows", [](SceneObject&, physics::BoxCollider& b) { b.SetSize({1.0f, 1.4f, 1.0f}); }, -0.3f},
+      {"the box is disabled", [](SceneObject&, physics::BoxCollider& b) { b.SetEnabled(false); }, -10.0f},
+      {"the box becomes a trigger", [](SceneObject&, physics::BoxCollider& b) { b.SetIsTrigger(true); }, -10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    engine.Scenes().CreateScene("t");
+    SceneObject* stand = SceneObject::Create("Stand");
+    SceneObject* boxObject = SceneObject::Create("Box", &stand->GetTransform());
+    boxObject->SetLayer(ground);
+    boxObject->GetTransform().SetPosition({0, -1.0f, 0});
+    auto* box = boxObject->AddComponent<physics::BoxCollider>();
+    box->SetSize({1.0f, 1.0f, 1.0f});
+    SceneObject* ropeObject = SceneObject::Create("Rope");
+    Rope* rope = ropeObject->AddComponent<Rope>();
+    rope->InitialLength = 2.6f;
+    rope->CollideLayers.value = 1u << ground;
+    for (auto [x, end] : {std::pair{-0.8f, RopeEnd::First}, std::pair{0.8f, RopeEnd::Last}}) {
+      SceneObject* holder = SceneObject::Create("Holder");
+      holder->GetTransform().SetPosition({x, 0, 0});
+      RopeAttachment* a = ropeObject->AddComponent<RopeAttachment>();
+      a->Target = &holder->GetTransform();
+      a->End = end;
+    }
+    auto lowest = [&] {
+      std::vector<glm::vec3> path;
+      rope->WorldPath(path);
+      float y = 0.0f;
+      for (const glm::vec3& p : path)
+        if (std::abs(p.x) < 0.4f) y = std::min(y, p.y);
+      return y;
+    };
+    for (int frame = 0; frame < 100; ++frame) engine.Frame(kFrame);
+    ASSERT_GT(lowest(), -0.5f + rope->Radius - 0.01f) << "the rope lies on the box first";
+    c.change(*stand, *box);
+    for (int frame = 0; frame < 100; ++frame) engine.Frame(kFrame);
+    if (c.top > -2.0f) EXPECT_GT(lowest(), c.top + rope->Radius - 0.01f) << "the rope lies on the box as it is now";
+    else EXPECT_LT(lowest(), -0.6f) << "the rope falls through where the box was";
+  }
+}
+
 TEST(RopeComponents, DisabledAttachmentLetsTheEndFall) {
   Engine engine;
   engine.Scenes().CreateScene("t");
