@@ -2,10 +2,11 @@
 """Writes the game's level scenes and their solution scripts from the table below.
 
 Each level is a scene built from the object templates (System, Stage, GameScreens, Character,
-WinchGroup, WinchRig) plus a solution in world terms: which rope head goes onto which limb and
-which winch to hold for how long. Trap levels also carry a losing script. After changing the
-table, run this script, then the pose capture (`pose_capture`) to make the target poses and
-their pictures, then `level_check`.
+WinchGroup, WinchRig, WinParticles) plus a solution in world terms: which rope head goes onto
+which limb and which winch to hold for how long. Trap levels also carry a losing script. Every
+level names its idea (what it asks of the player, new or met before), kept in the scene as a
+note. After changing the table, run this script, then the pose capture (`pose_capture`) to make
+the target poses and their pictures, then `level_check` and `level_lint`.
 
     python3 tools/levels/make_levels.py
 """
