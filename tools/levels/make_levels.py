@@ -131,7 +131,7 @@ LEVELS = [
     },
     {  # 17: an order: the high winch first; cuffed and pulled first, the near one tears the arm
         "title": "First things first", "in_turn": True,
-        "idea": "a winch that must be used before another: pull the right arm up before the near winch takes the left hand",
+        "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off",
         "characters": [0.0],
         "winches": {"Near": (1.00, 0.90), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
@@ -145,7 +145,7 @@ LEVELS = [
     },
     {  # 19: the order again, with a leg
         "title": "Wait your turn", "in_turn": True,
-        "idea": "the order again: the arm up first, then the leg out; the near winch first tears the arm",
+        "idea": "the order again: the arm up and the leg out; the near winch, held before them, tears the other arm",
         "characters": [0.0],
         "winches": {"Near": (-1.00, 0.90), "Up": (1.25, 2.80), "Side": (1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
