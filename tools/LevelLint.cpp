@@ -4,7 +4,10 @@
 // head, attach point and character into the screen, and fails the level when one of them lies
 // under a screen element kept clear (menu, retry, level title, money, target picture) or off the
 // screen; it also fails a rope head that is buried in the ground or sits inside another solid,
-// and two winch boxes that go into each other. Every problem is one line naming the level, the
+// and two winch boxes that go into each other, and a rope head out of every limb's reach: no point
+// its rope can be paid out to (the rope's longest, its most particles times its segment length)
+// in the head's drag plane and under the screen lies within the attach distance (x-y, as the
+// release measures it) of any limb. Every problem is one line naming the level, the
 // size, the object and the screen element or solid. Exits non-zero when any level fails.
 //
 //   level_lint [--build-list assets/build.json] [--level K] [--size WxH]...
@@ -25,10 +28,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
+#include "engine/rope/Rope.h"
+#include "engine/rope/RopeAttachment.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/character/AttachPoint.h"
 #include "game/character/IKHandler.h"
+#include "game/gameplay/Configs.h"
 #include "game/gameplay/KatushkaHandler.h"
 #include "game/gameplay/RopeHead.h"
 #include "game/level/KeepClear.h"
@@ -69,6 +75,24 @@ bool Overlap(const engine::ui::Rect& a, const engine::ui::Rect& b) {
 bool BelongsTo(engine::SceneObject* o, engine::SceneObject* root) {
   for (; o; o = o->Parent())
     if (o == root) return true;
+  return false;
+}
+
+// Whether the head, dragged on the screen and paid out on its rope, can be let go within the
+// attach distance of the point: the disc of that distance around the point, on the head's drag
+// plane, is sampled for a place within the rope's reach of its anchor and under the screen.
+bool Reaches(const engine::render::Camera& camera, const glm::vec2& screen, const glm::vec3& anchor, float reach,
+             float headZ, const glm::vec3& point, float attachDistance) {
+  constexpr int kSteps = 12;
+  for (int i = -kSteps; i <= kSteps; ++i)
+    for (int j = -kSteps; j <= kSteps; ++j) {
+      const glm::vec2 d = glm::vec2(i, j) * (attachDistance / kSteps);
+      if (glm::length(d) > attachDistance) continue;
+      const glm::vec3 p(point.x + d.x, point.y + d.y, headZ);
+      if (glm::distance(p, anchor) > reach) continue;
+      const glm::vec3 s = camera.WorldToScreenPoint(p);
+      if (s.z > camera.nearClipPlane && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y) return true;
+    }
   return false;
 }
 
@@ -115,6 +139,35 @@ std::vector<std::string> Lint(engine::Scene& scene) {
       else if (!ground && ball.Intersects(b))
         problems.push_back("rope head \"" + name + "\" sits inside \"" + so.Path() + "\"");
     }
+  }
+  // Every head reaches some limb.
+  std::vector<glm::vec3> limbs;
+  for (auto* character : scene.FindAll<game::character::IKHandler>(true))
+    for (auto* point : character->AttachPoints()) limbs.push_back(point->Position());
+  const glm::vec2 screenSize(engine::Engine::Get().ScreenSize());
+  for (auto* head : scene.FindAll<game::gameplay::RopeHead>(true)) {
+    engine::SceneObject& o = head->GetSceneObject();
+    const std::string name = (o.Parent() ? o.Parent()->Name() + "/" : "") + o.Name();
+    engine::rope::Rope* rope = o.Parent() ? o.Parent()->GetComponentInChildren<engine::rope::Rope>(true) : nullptr;
+    if (!rope) {
+      problems.push_back("rope head \"" + name + "\" has no rope beside it");
+      continue;
+    }
+    // The rope's fixed end: the attachment at the end the head does not hold.
+    glm::vec3 anchor = o.GetTransform().Position();
+    for (auto* a : rope->GetSceneObject().GetComponents<engine::rope::RopeAttachment>())
+      if (&a->TargetTransform() != &o.GetTransform()) anchor = a->TargetTransform().Position();
+    const engine::Transform* parent = rope->GetTransform().Parent();
+    const float scale = parent ? parent->LossyScale().x : 1.0f;
+    const auto& settings = rope->Solver().Settings();
+    const float reach = static_cast<float>(settings.MaxParticles) * settings.Resolution * scale;
+    const float attach = game::gameplay::GeneralOf(*head).MinAttachDistance;
+    bool any = false;
+    for (const glm::vec3& limb : limbs)
+      if (Reaches(*camera, screenSize, anchor, reach, o.GetTransform().Position().z, limb, attach)) any = true;
+    if (!any)
+      problems.push_back("rope head \"" + name + "\" is out of every limb's reach (rope at most " + std::to_string(reach) +
+                         " from its anchor, attach distance " + std::to_string(attach) + ")");
   }
   for (auto* character : scene.FindAll<game::character::IKHandler>(true)) {
     const std::string name = character->GetSceneObject().Name();

@@ -113,9 +113,10 @@ int main(int argc, char** argv) {
     std::string picture = "poses/" + level + ".png";
     fs::create_directories(poseFile.parent_path());
     // The level needs a pose file to load at all; the capture starts from an empty one, so an
-    // old pose never takes part in making the new one.
+    // old pose never takes part in making the new one. It names no picture either: on a first
+    // capture there is none yet, and the level has no use for one while it is captured.
     {
-      std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", nlohmann::json::array()}, {"PositionImage", picture}}.dump(1) << "\n";
+      std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", nlohmann::json::array()}, {"PositionImage", ""}}.dump(1) << "\n";
     }
     // Each level is captured in its own process: nothing of one level can reach the next.
     auto capture = [&]() -> int {

@@ -371,9 +371,11 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fil
   try {
     if (!doc.is_object()) throw DataError("/", "a scene file is an object with \"objects\"");
     for (auto& [key, value] : doc.items())
-      if (key != "name" && key != "objects")
+      // "idea" is the level designer's note on what the level teaches: read by people, not the game.
+      if (key != "name" && key != "objects" && key != "idea")
         throw DataError("/" + EscapePointer(key), "unknown scene key \"" + Shown(key) + "\"");
     if (doc.contains("name") && !doc["name"].is_string()) throw DataError("/name", "expected a string");
+    if (doc.contains("idea") && !doc["idea"].is_string()) throw DataError("/idea", "expected a string");
     if (!doc.contains("objects") || !doc["objects"].is_array()) throw DataError("/objects", "expected a list of objects");
     const json& objects = doc["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {

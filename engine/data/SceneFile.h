@@ -1,7 +1,7 @@
 #pragma once
 // Scene files and object templates (JSON).
 //
-//   {"name": "Level 1",
+//   {"name": "Level 1", "idea": "what the level teaches (a note for people; the game ignores it)",
 //    "objects": [
 //      {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "position": [0, 2, -8],
 //       "rotation": [10, 0, 0], "components": [{"kind": "Camera", "FieldOfView": 50}]},

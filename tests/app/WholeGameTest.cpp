@@ -15,13 +15,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/SceneManager.h"
 #include "engine/core/Settings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLevels = 12;
+// The levels of the build list (index 0 is the boot scene); 0 when it cannot be read.
+int LevelCount() {
+  engine::SceneManager list;
+  std::string error;
+  if (!list.LoadBuildList(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json", error)) return 0;
+  return list.SceneCountInBuildSettings() - 1;
+}
 
 struct GameRun {
   int status = -1;
@@ -71,7 +78,10 @@ struct WholeGame : ::testing::Test {
 }  // namespace
 
 TEST_F(WholeGame, FreshInstallPlaysEveryLevelThenGoesRandom) {
-  GameRun first = Play({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", "40000"});
+  const int kLevels = LevelCount();
+  ASSERT_GT(kLevels, 0) << "the build list names no level";
+  // Time enough for every level's solution, its win and the screens between.
+  GameRun first = Play({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", std::to_string(3400 * kLevels)});
   ASSERT_EQ(first.status, 0) << first.out;
   for (int i = 1; i <= kLevels; ++i) {
     std::string line = "autoplay level " + std::to_string(i) + " (level" + std::string(1, Digit(i / 10)) +

@@ -2,10 +2,11 @@
 """Writes the game's level scenes and their solution scripts from the table below.
 
 Each level is a scene built from the object templates (System, Stage, GameScreens, Character,
-WinchGroup, WinchRig) plus a solution in world terms: which rope head goes onto which limb and
-which winch to hold for how long. Trap levels also carry a losing script. After changing the
-table, run this script, then the pose capture (`pose_capture`) to make the target poses and
-their pictures, then `level_check`.
+WinchGroup, WinchRig, WinParticles) plus a solution in world terms: which rope head goes onto
+which limb and which winch to hold for how long. Trap levels also carry a losing script. Every
+level names its idea (what it asks of the player, new or met before), kept in the scene as a
+note. After changing the table, run this script, then the pose capture (`pose_capture`) to make
+the target poses and their pictures, then `level_check` and `level_lint`.
 
     python3 tools/levels/make_levels.py
 """
@@ -27,70 +28,204 @@ IDS = ["C1", "C2", "C3", "C4", "C5"]
 # hand is on the screen's right. Winch positions are world points; the rope head hangs below.
 LEVELS = [
     {  # 1: teaches the drag and the hold
-        "title": "Wave", "tutorial": ("Right", "LeftArm"),
+        "title": "Wave",
+        "idea": "drag a rope head onto a hand, then hold its winch", "tutorial": ("Right", "LeftArm"),
         "characters": [0.0],
         "winches": {"Right": (1.01, 3.00), "Left": (-1.56, 2.60)},
         "solution": [("Right", 0, "LeftArm", 2.5)],
     },
     {  # 2: both arms
-        "title": "Hooray", "characters": [0.0],
+        "title": "Hooray",
+        "idea": "two ropes, one for each arm", "characters": [0.0],
         "winches": {"Right": (1.09, 3.00), "Left": (-1.09, 3.00)},
         "solution": [("Right", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 2.5)],
     },
     {  # 3: an arm and a leg
-        "title": "Kick", "characters": [0.0],
+        "title": "Kick",
+        "idea": "a leg too, and a winch that is not needed", "characters": [0.0],
         "winches": {"Up": (-1.09, 3.00), "Side": (1.79, -0.90), "Far": (-1.79, -0.40)},
         "solution": [("Up", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
     },
     {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
-        "title": "Careful", "characters": [0.0],
+        "title": "Careful",
+        "idea": "a trap winch: its rope is too short and tears the arm off", "characters": [0.0],
         "winches": {"Near": (1.01, 0.10), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5)],
         "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
     },
     {  # 5: two characters, one rope each
-        "title": "Two friends", "characters": [-0.85, 0.85], "camera": -11.0,
+        "title": "Two friends",
+        "idea": "a second character", "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5)],
     },
     {  # 6: legs apart, a decoy above
-        "title": "Split", "characters": [0.0],
+        "title": "Split",
+        "idea": "low winches pull the legs apart; a decoy above", "characters": [0.0],
         "winches": {"Low left": (-1.79, -1.00), "Low right": (1.79, -1.00), "Top": (0.00, 3.20)},
         "solution": [("Low left", 0, "RightLeg", 2.5), ("Low right", 0, "LeftLeg", 2.5)],
     },
     {  # 7: a trap with three ropes
-        "title": "Stretch", "characters": [0.0],
+        "title": "Stretch",
+        "idea": "a trap among three ropes", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
         "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
     {  # 8: two characters, three ropes
-        "title": "Dance", "characters": [-0.85, 0.85], "camera": -11.0,
+        "title": "Dance",
+        "idea": "two characters, three ropes", "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80), "C": (2.18, -1.00)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
     },
     {  # 9: all four limbs
-        "title": "Star", "characters": [0.0],
+        "title": "Star",
+        "idea": "all four limbs at once", "characters": [0.0],
         "winches": {"UL": (-1.17, 3.00), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UL", 0, "RightArm", 2.5), ("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5),
                      ("DR", 0, "LeftLeg", 2.5)],
     },
     {  # 10: a trap beside a raised leg
-        "title": "Hop", "characters": [0.0],
+        "title": "Hop",
+        "idea": "a trap beside a raised leg", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
     {  # 11: two characters, four winches, one of them a decoy
-        "title": "Mirror", "characters": [-1.0, 1.0], "camera": -12.0,
+        "title": "Mirror",
+        "idea": "a decoy head: four winches, three ropes", "characters": [-1.0, 1.0], "camera": -12.0,
         "winches": {"A": (-2.30, 2.80), "B": (2.30, 2.80), "C": (-2.50, -1.00), "D": (2.50, -1.00)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("D", 1, "LeftLeg", 2.5)],
     },
     {  # 12: three ropes and a trap
-        "title": "Finale", "characters": [0.0],
+        "title": "Finale",
+        "idea": "three ropes and a trap", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
         "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 13: a hand pulled across the body
+        "title": "Reach over", "idea": "limbs that must cross: the left hand pulled across the body to a winch on the other side",
+        "characters": [0.0],
+        "winches": {"Across": (-1.20, 2.80), "Right": (1.09, 3.00)},
+        "solution": [("Across", 0, "LeftArm", 2.5)],
+    },
+    {  # 14: crossing again, with a leg and a decoy
+        "title": "Cross step", "idea": "crossing again: the right hand across, a leg out, a winch not needed",
+        "characters": [0.0],
+        "winches": {"Across": (1.20, 2.80), "Side": (1.79, -0.90), "Top": (-1.09, 3.00)},
+        "solution": [("Across", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+    },
+    {  # 15: a character lying on the ground
+        "title": "Lie down", "idea": "a character lying on the ground: a hand and a foot raised",
+        "characters": [(0.0, "lying")],
+        "winches": {"A": (-0.60, 1.60), "B": (1.50, 1.60)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 0, "LeftLeg", 2.5)],
+    },
+    {  # 16: lying again, both legs up and a decoy
+        "title": "Legs up", "idea": "lying again: both feet raised, a winch not needed",
+        "characters": [(0.0, "lying")],
+        "winches": {"Low": (0.40, 1.80), "High": (1.90, 1.80), "Head": (-1.60, 2.00)},
+        "solution": [("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+    },
+    {  # 17: an order: the high winch first; cuffed and pulled first, the near one tears the arm
+        "title": "First things first", "in_turn": True,
+        "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off",
+        "characters": [0.0],
+        "winches": {"Near": (1.00, 0.90), "Left": (-1.25, 2.80)},
+        "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
+        "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
+    },
+    {  # 18: two characters, both hands across
+        "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
+        "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
+    },
+    {  # 19: the order again, with a leg
+        "title": "Wait your turn", "in_turn": True,
+        "idea": "the order again: the arm up and the leg out; the near winch, held before them, tears the other arm",
+        "characters": [0.0],
+        "winches": {"Near": (-1.00, 0.90), "Up": (1.25, 2.80), "Side": (1.79, -0.90)},
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
+    },
+    {  # 20: three characters
+        "title": "Three's company", "idea": "three characters, one rope each",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    },
+    {  # 21: three characters and a decoy
+        "title": "Choir", "idea": "three characters again, with a winch not needed",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.60, -0.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    },
+    {  # 22: one stands, one lies
+        "title": "Wake up", "idea": "two characters, one of them lying",
+        "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
+        "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+    },
+    {  # 23: crossing beside a trap
+        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
+        "characters": [0.0],
+        "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
+        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 24: both arms across
+        "title": "Hug", "idea": "both hands across the body at once",
+        "characters": [0.0],
+        "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
+        "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
+    },
+    {  # 25: the order with two characters
+        "title": "After you", "in_turn": True,
+        "idea": "the order with two characters: the far arm first, the near winch last",
+        "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"Near": (1.85, 0.90), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
+        "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
+    },
+    {  # 26: three characters, four ropes
+        "title": "Chorus line", "idea": "three characters, four ropes",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.70, -0.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("D", 2, "LeftLeg", 2.5)],
+    },
+    {  # 27: three characters and a trap
+        "title": "Trio", "idea": "three characters and a trap",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"Near": (2.61, 0.10), "A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (3.00, 3.40)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "RightArm", 2.5)],
+        "lose": [("C", 2, "RightArm", 3.0), ("Near", 2, "LeftArm", 0.0)],
+    },
+    {  # 28: lying, crossing and a decoy
+        "title": "Sunbathe", "idea": "lying with three ropes and a winch not needed",
+        "characters": [(0.0, "lying")],
+        "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+    },
+    {  # 29: three characters, five ropes, a decoy
+        "title": "Parade", "idea": "three characters, five ropes and a winch not needed",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "DL": (-2.70, -0.80),
+                    "DR": (2.70, -0.80), "Top": (-1.30, 3.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("DL", 0, "RightLeg", 2.5), ("DR", 2, "LeftLeg", 2.5)],
+    },
+    {  # 30: everything together
+        "title": "Grand finale", "idea": "three characters, a hand across, a trap and a decoy",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"Near": (-2.61, 0.10), "A": (-2.60, 3.40), "B": (0.00, 3.20), "C": (2.60, 2.80),
+                    "D": (2.70, -0.80)},
+        "solution": [("B", 1, "RightArm", 2.5), ("A", 0, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("D", 2, "LeftLeg", 2.5)],
+        "lose": [("A", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
     },
 ]
 
@@ -103,6 +238,11 @@ CLEARANCE = 0.1     # between the cuff and the ground
 BESIDE = 0.72       # a head beside its winch rests this far to the side of it
 POST_SHIFT = 0.15   # and stands this much further out
 POST_CLEARANCE = 0.08  # between a resting head beside a winch and the bottom of the box above it
+
+
+# The emitters of templates/WinParticles.json and the side of the level each stands on.
+WIN_PARTICLE_SIDES = [("Left Green", -1), ("Left Yellow", -1), ("Left Blue", -1),
+                      ("Right Red", 1), ("Right Orange", 1), ("Right White", 1)]
 
 
 def winch_rig(name, p):
@@ -140,6 +280,20 @@ def winch_rig(name, p):
     return rig
 
 
+# A character lying down: turned a quarter about the view axis, its feet LYING_SHIFT from where it
+# would stand, its body LYING_LIFT above the ground (the hips' thickness).
+LYING_ROLL = -90
+LYING_SHIFT = 0.95
+LYING_LIFT = 0.14
+
+
+def character_pose(spec):
+    """A character of the table: its x (standing) or (x, "lying")."""
+    if isinstance(spec, tuple):
+        return spec
+    return spec, "standing"
+
+
 def character_name(index, count):
     return "Hero" if count == 1 else "Hero %d" % (index + 1)
 
@@ -147,6 +301,16 @@ def character_name(index, count):
 def steps(level, moves):
     count = len(level["characters"])
     out = [{"tap": [0.5, 0.4]}, {"wait": 0.3}]
+    if level.get("in_turn"):
+        # One rope at a time: each head goes on and its winch is held before the next head.
+        for winch, who, limb, hold in moves:
+            out.append({"drag": "Winches/%s Winch/Head" % winch,
+                        "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5})
+            out.append({"wait": 0.8})
+            if hold > 0:
+                out.append({"hold": "Winches/%s Winch" % winch, "seconds": hold})
+                out.append({"wait": 0.5})
+        return out
     # All heads first, then the holds in order: the order of the holds is the puzzle.
     for winch, who, limb, _ in moves:
         out.append({"drag": "Winches/%s Winch/Head" % winch,
@@ -170,8 +334,13 @@ def scene(number, level):
     ]
     objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, level.get("camera", -8.5)],
                     "components": [{"kind": "Camera", "FieldOfView": 50}, {"kind": "character.CameraHandler"}]})
-    for i, x in enumerate(level["characters"]):
+    for i, spec in enumerate(level["characters"]):
+        x, pose = character_pose(spec)
         c = {"template": "Character", "name": character_name(i, count), "position": [x, -1.7, 0]}
+        if pose == "lying":
+            # On its back along the ground, head to the screen's left, still facing the camera.
+            c["position"] = [x + LYING_SHIFT, GROUND + LYING_LIFT, 0]
+            c["rotation"] = [0, 180, LYING_ROLL]
         if i > 0:
             c["set"] = {":IKHandler": {"CharacterId": IDS[i]}}
         objects.append(c)
@@ -184,9 +353,14 @@ def scene(number, level):
             "ButtonPoint": {"$ref": "Winches/%s Winch" % winch},
             "StartPoint": {"$ref": "Winches/%s Winch/Head" % winch},
             "EndPointPoint": {"$ref": "%s/%s" % (character_name(0, count), LIMB[limb])}}]})
+    # Confetti from both lower corners of the level when it is won, in the game's colours.
+    side = round(2.0 + max(abs(character_pose(c)[0]) for c in level["characters"]), 3)
+    objects.append({"template": "WinParticles", "set": {
+        "%s:Transform" % child: {"position": [sign * side, -1.4, -0.6]}
+        for child, sign in WIN_PARTICLE_SIDES}})
     # Last, so that every winch, head and character exists when the framing takes their extent.
     objects.append({"name": "Framing", "components": [{"kind": "LevelFraming"}]})
-    return {"name": "Level %d: %s" % (number, level["title"]), "objects": objects}
+    return {"name": "Level %d: %s" % (number, level["title"]), "idea": level["idea"], "objects": objects}
 
 
 def main():

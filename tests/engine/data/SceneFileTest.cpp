@@ -91,7 +91,7 @@ struct DataFixture : ::testing::Test {
 
 TEST_F(DataFixture, BuildsObjectsFieldsReferencesAndTemplates) {
   const char* text = R"({
-    "name": "Test",
+    "name": "Test", "idea": "a note for the designer, ignored",
     "objects": [
       {"id": "a", "name": "A", "position": [1, 2, 3], "rotation": [0, 90, 0], "layer": "Katushka",
        "components": [{"kind": "FastSpinner", "Speed": 4.5, "Hand": "Right", "Tint": "#ff000080", "Loud": true,
@@ -166,6 +166,7 @@ TEST_F(DataFixture, RejectsBadFilesWholeWithFilePointerAndReason) {
       {R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})", "/objects/0/positon: unknown object key"},
       {R"({"objects": [{"name": "A", "position": [0, 0]}]})", "/objects/0/position: expected a list of 3 numbers"},
       {R"({"objects": [{"name": "A"}], "extra": 1})", "level.json: /extra: unknown scene key"},
+      {R"({"idea": 3, "objects": [{"name": "A"}]})", "level.json: /idea: expected a string"},
       {R"({"objects": [)", "level.json: /: not valid JSON"},
   };
   for (const Case& c : cases) {
