@@ -129,19 +129,19 @@ LEVELS = [
         "winches": {"Low": (0.40, 1.80), "High": (1.90, 1.80), "Head": (-1.60, 2.00)},
         "solution": [("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
     },
-    {  # 17: an order: the high winch first; cuffed and pulled first, the near one tears the arm
+    {  # 17: lying, crossing and a decoy
+        "title": "Sunbathe", "idea": "lying with three ropes and a winch not needed",
+        "characters": [(0.0, "lying")],
+        "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+    },
+    {  # 18: an order: the high winch first; cuffed and pulled first, the near one tears the arm
         "title": "First things first", "in_turn": True,
         "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off",
         "characters": [0.0],
         "winches": {"Near": (1.00, 0.90), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
-    },
-    {  # 18: two characters, both hands across
-        "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
-        "characters": [-0.85, 0.85], "camera": -11.0,
-        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
-        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
     },
     {  # 19: the order again, with a leg
         "title": "Wait your turn", "in_turn": True,
@@ -151,38 +151,13 @@ LEVELS = [
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
     },
-    {  # 20: three characters
-        "title": "Three's company", "idea": "three characters, one rope each",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    {  # 20: two characters, both hands across
+        "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
+        "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
     },
-    {  # 21: three characters and a decoy
-        "title": "Choir", "idea": "three characters again, with a winch not needed",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.60, -0.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 2, "LeftArm", 2.5)],
-    },
-    {  # 22: one stands, one lies
-        "title": "Wake up", "idea": "two characters, one of them lying",
-        "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
-        "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
-    },
-    {  # 23: crossing beside a trap
-        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
-        "characters": [0.0],
-        "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
-        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
-        "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
-    },
-    {  # 24: both arms across
-        "title": "Hug", "idea": "both hands across the body at once",
-        "characters": [0.0],
-        "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
-        "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
-    },
-    {  # 25: the order with two characters
+    {  # 21: the order with two characters
         "title": "After you", "in_turn": True,
         "idea": "the order with two characters: the far arm first, the near winch last",
         "characters": [-0.85, 0.85], "camera": -11.0,
@@ -190,12 +165,36 @@ LEVELS = [
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
-    {  # 26: three characters, four ropes
-        "title": "Chorus line", "idea": "three characters, four ropes",
+    {  # 22: crossing beside a trap
+        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
+        "characters": [0.0],
+        "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
+        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 23: one stands, one lies
+        "title": "Wake up", "idea": "two characters, one of them lying",
+        "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
+        "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+    },
+    {  # 24: both arms across
+        "title": "Hug", "idea": "both hands across the body at once",
+        "characters": [0.0],
+        "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
+        "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
+    },
+    {  # 25: three characters
+        "title": "Three's company", "idea": "three characters, one rope each",
         "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.70, -0.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("D", 2, "LeftLeg", 2.5)],
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    },
+    {  # 26: three characters and a decoy
+        "title": "Choir", "idea": "three characters again, with a winch not needed",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.60, -0.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 2, "LeftArm", 2.5)],
     },
     {  # 27: three characters and a trap
         "title": "Trio", "idea": "three characters and a trap",
@@ -204,28 +203,29 @@ LEVELS = [
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "RightArm", 2.5)],
         "lose": [("C", 2, "RightArm", 3.0), ("Near", 2, "LeftArm", 0.0)],
     },
-    {  # 28: lying, crossing and a decoy
-        "title": "Sunbathe", "idea": "lying with three ropes and a winch not needed",
-        "characters": [(0.0, "lying")],
-        "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
-        "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
-    },
-    {  # 29: three characters, five ropes, a decoy
-        "title": "Parade", "idea": "three characters, five ropes and a winch not needed",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "DL": (-2.70, -0.80),
-                    "DR": (2.70, -0.80), "Top": (-1.30, 3.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("DL", 0, "RightLeg", 2.5), ("DR", 2, "LeftLeg", 2.5)],
-    },
-    {  # 30: everything together
-        "title": "Grand finale", "idea": "three characters, a hand across, a trap and a decoy",
+    {  # 28: everything together
+        "title": "All together", "idea": "three characters, a hand across, a trap and a decoy",
         "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
         "winches": {"Near": (-2.61, 0.10), "A": (-2.60, 3.40), "B": (0.00, 3.20), "C": (2.60, 2.80),
                     "D": (2.70, -0.80)},
         "solution": [("B", 1, "RightArm", 2.5), ("A", 0, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
                      ("D", 2, "LeftLeg", 2.5)],
         "lose": [("A", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 29: three characters, four ropes
+        "title": "Chorus line", "idea": "three characters, four ropes",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.70, -0.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("D", 2, "LeftLeg", 2.5)],
+    },
+    {  # 30: three characters, five ropes, a decoy
+        "title": "Parade", "idea": "three characters, five ropes and a winch not needed",
+        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
+        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "DL": (-2.70, -0.80),
+                    "DR": (2.70, -0.80), "Top": (-1.30, 3.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
+                     ("DL", 0, "RightLeg", 2.5), ("DR", 2, "LeftLeg", 2.5)],
     },
 ]
 
