@@ -287,11 +287,11 @@ LYING_SHIFT = 0.95
 LYING_LIFT = 0.14
 
 
-def character_pose(spec):
+def character_pose(entry):
     """A character of the table: its x (standing) or (x, "lying")."""
-    if isinstance(spec, tuple):
-        return spec
-    return spec, "standing"
+    if isinstance(entry, tuple):
+        return entry
+    return entry, "standing"
 
 
 def character_name(index, count):
@@ -334,8 +334,8 @@ def scene(number, level):
     ]
     objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, level.get("camera", -8.5)],
                     "components": [{"kind": "Camera", "FieldOfView": 50}, {"kind": "character.CameraHandler"}]})
-    for i, spec in enumerate(level["characters"]):
-        x, pose = character_pose(spec)
+    for i, entry in enumerate(level["characters"]):
+        x, pose = character_pose(entry)
         c = {"template": "Character", "name": character_name(i, count), "position": [x, -1.7, 0]}
         if pose == "lying":
             # On its back along the ground, head to the screen's left, still facing the camera.
