@@ -138,9 +138,13 @@ void Rope::ChangeLength(float newLength) {
 
 void Rope::LetOutStrain() {
   EnsureBuilt();
+  LetOutNow();
+  _letOutBeforeStep = true;
+}
+
+void Rope::LetOutNow() {
   _solver.LetOutStrain();
   _restLength = std::max(_solver.RestLength() * SpaceScale(), _solver.ShortestLength() * SpaceScale());
-  _letOutBeforeStep = true;
 }
 
 void Rope::RefreshElements() { Solver().RefreshElements(); }
@@ -167,8 +171,7 @@ void Rope::FixedStep(float dt) {
     if (RopeAttachment* attachment = a.Get()) attachment->BeforeStep(*this);
   if (_letOutBeforeStep) {
     _letOutBeforeStep = false;
-    _solver.LetOutStrain();
-    _restLength = std::max(_solver.RestLength() * SpaceScale(), _solver.ShortestLength() * SpaceScale());
+    LetOutNow();
   }
   GatherObstacles();
   _solver.Step(dt);

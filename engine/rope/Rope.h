@@ -112,6 +112,8 @@ class Rope : public Component {
   void OnDisable() override;
 
  private:
+  // The solver lets its strain out; the rest length follows.
+  void LetOutNow();
   void EnsureBuilt();
   bool FindEndTarget(RopeEnd end, glm::vec3& solverPoint) const;
   void GatherObstacles();
@@ -120,7 +122,7 @@ class Rope : public Component {
 
   RopeSolver _solver;
   bool _built = false;
-  bool _letOutBeforeStep = false;
+  bool _letOutBeforeStep = false;  // LetOutStrain asked: let out again as the next step begins
   float _cursor = 0.0f;
   float _restLength = 0.0f;  // world units, as last asked (clamped)
   std::vector<Ref<RopeAttachment>> _attachments;

@@ -71,29 +71,19 @@ const AttachmentPointData& Target(const IKHandler& c, const CharacterPoints& dat
 }  // namespace
 
 void LevelHelper::CheckPosition() {
-  const CharacterPosition& pose = TargetPose();
-  const float tolerance = gameplay::GeneralOf(*this).MaxWinPointAttachDistance;
-  int matched = 0;
-  for (const auto& ref : _characters) {
-    IKHandler* c = ref.Get();
-    if (!c) continue;
-    c->AttachPoints(_points);
-    const glm::vec3 a = Anchor(*c, _points)->Position();
-    const CharacterPoints& data = pose.GetCharacterPointsData(c->CharacterId);
-    for (AttachPoint* p : _points) {
-      const AttachmentPointData& t = Target(*c, data, p->Type);
-      if (glm::distance(p->Position() - a, t.Position) < tolerance) ++matched;
-    }
-  }
-  if (matched != _totalPoints) return;
-  Win(pose);
+  if (Measure(_points).matched != _totalPoints) return;
+  Win(TargetPose());
 }
 
 LevelHelper::PoseGap LevelHelper::MeasurePose() const {
+  std::vector<AttachPoint*> points;
+  return Measure(points);
+}
+
+LevelHelper::PoseGap LevelHelper::Measure(std::vector<AttachPoint*>& points) const {
   const CharacterPosition& pose = TargetPose();
   const float tolerance = gameplay::GeneralOf(*this).MaxWinPointAttachDistance;
   PoseGap gap;
-  std::vector<AttachPoint*> points;
   for (const auto& ref : _characters) {
     IKHandler* c = ref.Get();
     if (!c) continue;

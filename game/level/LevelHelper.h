@@ -66,6 +66,8 @@ class LevelHelper : public framework::InjectedMono {
  private:
   void OnStart(const framework::OnStartLevel& signal);
   engine::Task CheckPositionCor();
+  // The pose measure behind both the win check and MeasurePose, into a kept list of points.
+  PoseGap Measure(std::vector<character::AttachPoint*>& points) const;
   const CharacterPosition& TargetPose() const;
   void Win(const CharacterPosition& pose);
 
