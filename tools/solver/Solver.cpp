@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
@@ -38,6 +39,11 @@ using Clock = std::chrono::steady_clock;
 
 // A hold's press reaches the winch within this many frames, or the winch does not pull.
 constexpr int kPressFrames = 3;
+// A limb that moves farther than this while another rope is held alone is moved by that rope:
+// the order of the two ropes may matter.
+constexpr float kMoves = 0.01f;
+// Tear orders are sequences of at most this many ropes.
+constexpr size_t kTearRopes = 3;
 
 // ---- children ---------------------------------------------------------------------------------
 
@@ -308,47 +314,63 @@ struct StageTry {
   float gap = 0.0f;
 };
 
+// A stage: each of the winches held for each duration (then the 0.5 s wait), each in its own
+// child from this state. False when a child gave no result.
+bool TryHolds(Level& L, const Context& C, const std::vector<int>& winches, std::vector<StageTry>& tries) {
+  tries.clear();
+  std::vector<std::function<json(Level&)>> bodies;
+  for (int w : winches)
+    for (float d : C.durations) {
+      tries.push_back({w, d});
+      bodies.push_back([&C, w, d](Level& me) {
+        Play(me, {HoldStep(C.report->winches[w], d), Wait(0.5f)}, [&]() { return me.result.lost; });
+        ++me.sessions;
+        auto g = Gap(me);
+        return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
+                    {"gap", g.absolute}};
+      });
+    }
+  const auto results = ForkAll(L, C.options->childTimeout, bodies);
+  for (size_t i = 0; i < tries.size(); ++i) {
+    const json& j = results[i];
+    if (!j.is_object()) return false;
+    tries[i].torn = j.value("torn", true);
+    tries[i].won = j.value("won", false);
+    tries[i].matched = j.value("matched", false);
+    tries[i].gap = j.value("gap", 1e9f);
+  }
+  return true;
+}
+
+// The kept try of a stage: a match first (the shortest), then the closest pose; none when every
+// try tears.
+const StageTry* BestTry(const std::vector<StageTry>& tries) {
+  const StageTry* best = nullptr;
+  for (const StageTry& t : tries) {
+    if (t.torn) continue;
+    if (!best) {
+      best = &t;
+      continue;
+    }
+    const bool tw = t.won || t.matched, bw = best->won || best->matched;
+    if (tw != bw) {
+      if (tw) best = &t;
+      continue;
+    }
+    if (tw ? t.seconds < best->seconds : t.gap < best->gap - 1e-4f) best = &t;
+  }
+  return best;
+}
+
 // The greedy hold plan from this state; true with the plan when the pose was matched (or won).
 bool SearchPlan(Level& L, const Context& C, const std::vector<int>& used, std::vector<Hold>& plan) {
   float current = Gap(L).absolute;
   const SolverOptions& o = *C.options;
   for (int stage = 0; stage < o.maxStages; ++stage) {
     std::vector<StageTry> tries;
-    std::vector<std::function<json(Level&)>> bodies;
-    for (int w : used)
-      for (float d : C.durations) {
-        tries.push_back({w, d});
-        bodies.push_back([&C, w, d](Level& me) {
-          Play(me, {HoldStep(C.report->winches[w], d), Wait(0.5f)}, [&]() { return me.result.lost; });
-          ++me.sessions;
-          auto g = Gap(me);
-          return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
-                      {"gap", g.absolute}};
-        });
-      }
-    const auto results = ForkAll(L, o.childTimeout, bodies);
-    for (size_t i = 0; i < tries.size(); ++i) {
-      const json& j = results[i];
-      if (!j.is_object()) return false;  // a child without a result: the leaf is reported failed
-      tries[i].torn = j.value("torn", true);
-      tries[i].won = j.value("won", false);
-      tries[i].matched = j.value("matched", false);
-      tries[i].gap = j.value("gap", 1e9f);
-    }
-    const StageTry* best = nullptr;
-    for (const StageTry& t : tries) {  // a match first (the shortest), then the closest pose
-      if (t.torn) continue;
-      if (!best) {
-        best = &t;
-        continue;
-      }
-      const bool tw = t.won || t.matched, bw = best->won || best->matched;
-      if (tw != bw) {
-        if (tw) best = &t;
-        continue;
-      }
-      if (tw ? t.seconds < best->seconds : t.gap < best->gap - 1e-4f) best = &t;
-    }
+    // A child without a result: the leaf is reported failed.
+    if (!TryHolds(L, C, used, tries)) return false;
+    const StageTry* best = BestTry(tries);
     if (!best) return false;
     if (!(best->won || best->matched) && best->gap >= current - 0.05f) return false;
     plan.push_back({best->winch, best->seconds});
@@ -440,22 +462,124 @@ void Walk(Level& L, const Context& C, const std::vector<std::vector<int>>& group
   }
 }
 
-std::string Describe(const LevelReport& R, const std::vector<int>& a, const std::vector<Hold>& plan) {
+// ---- one rope at a time ------------------------------------------------------------------------
+
+// A trie of orders: each node a rope (a pair: winch * limbs + limb) cuffed and held after its
+// parent's; `end` where a whole order of a win search ends.
+struct TurnNode {
+  int pair = -1;
+  bool end = false;
+  std::vector<TurnNode> next;
+};
+
+void Insert(TurnNode& root, const std::vector<int>& order) {
+  TurnNode* n = &root;
+  for (int p : order) {
+    auto it = std::find_if(n->next.begin(), n->next.end(), [p](const TurnNode& c) { return c.pair == p; });
+    if (it == n->next.end()) {
+      n->next.push_back({p, false, {}});
+      it = n->next.end() - 1;
+    }
+    n = &*it;
+  }
+  n->end = true;
+}
+
+// From this state (the ropes of `order` cuffed and held in turn), each next rope in its own
+// child: its head dragged on, then its winch held: for a tear order for the cap, for a win order
+// by the greedy stage. Appends an outcome per order that tears ("torn"), wins ("win"), cannot be
+// cuffed ("unreachable") or gave no result ("failed"), with the ropes and their holds so far.
+void TurnWalk(Level& L, const Context& C, const TurnNode& node, bool win, const std::vector<int>& order,
+              const std::vector<float>& holds, json& out) {
+  const int nl = static_cast<int>(C.report->limbs.size());
+  std::vector<std::function<json(Level&)>> bodies;
+  for (const TurnNode& child : node.next)
+    bodies.push_back([&C, &child, &order, &holds, win, nl](Level& me) {
+      json o = json::array();
+      std::vector<int> seq = order;
+      seq.push_back(child.pair);
+      std::vector<float> h = holds;
+      const int w = child.pair / nl, l = child.pair % nl;
+      auto outcome = [&](const char* what, float seconds) {
+        std::vector<float> hs = h;
+        hs.push_back(seconds);
+        o.push_back(json{{"seq", seq}, {"holds", hs}, {what, true}});
+      };
+      if (!DragOnto(me, *C.report, w, l)) {
+        outcome("unreachable", 0.0f);
+        return json{{"out", o}};
+      }
+      if (!win) {
+        Play(me, {HoldStep(C.report->winches[w], C.options->holdCap), Wait(0.5f)}, [&]() { return Finished(me); });
+        ++me.sessions;
+        if (me.result.lost) outcome("torn", C.options->holdCap);
+        if (Finished(me)) return json{{"out", o}};
+        h.push_back(C.options->holdCap);
+      } else {
+        std::vector<StageTry> tries;
+        if (!TryHolds(me, C, {w}, tries)) {
+          outcome("failed", 0.0f);
+          return json{{"out", o}};
+        }
+        // The shortest hold that tears: the order is a losing one.
+        for (const StageTry& t : tries)
+          if (t.torn) {
+            outcome("torn", t.seconds);
+            break;
+          }
+        const StageTry* best = BestTry(tries);
+        if (!best) return json{{"out", o}};
+        const bool match = best->won || best->matched;
+        if (child.end && match) outcome("win", best->seconds);
+        // A match before the last rope ends the level: nothing after it can be played.
+        if (child.next.empty() || match) return json{{"out", o}};
+        Play(me, {HoldStep(C.report->winches[w], best->seconds), Wait(0.5f)}, [&]() { return Finished(me); });
+        if (Finished(me)) return json{{"out", o}};
+        h.push_back(best->seconds);
+      }
+      TurnWalk(me, C, child, win, seq, h, o);
+      return json{{"out", o}};
+    });
+  const auto results = ForkAll(L, C.options->childTimeout * 1000, bodies);
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].is_object() || !results[i].contains("out")) {
+      std::vector<int> seq = order;
+      seq.push_back(node.next[i].pair);
+      out.push_back(json{{"seq", seq}, {"holds", holds}, {"failed", true}});
+      continue;
+    }
+    for (auto& j : results[i]["out"]) out.push_back(j);
+  }
+}
+
+std::string Describe(const LevelReport& R, const std::vector<int>& a, const std::vector<Hold>& plan,
+                     bool inTurn = false) {
+  auto winchName = [&](int w) {
+    std::string name = R.winches[w].path.substr(R.winches[w].path.rfind('/') + 1);
+    if (name.size() > 6 && name.compare(name.size() - 6, 6, " Winch") == 0) name.resize(name.size() - 6);
+    return name;
+  };
+  if (inTurn) {
+    std::string s = "in turn:";
+    for (size_t i = 0; i < plan.size(); ++i) {
+      const int w = plan[i].winch;
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, " %.1fs", plan[i].seconds);
+      s += (i ? ", " : " ") + winchName(w) + "->" + R.limbs[a[w]].character + " " + R.limbs[a[w]].part + buffer;
+    }
+    return s;
+  }
   std::string s;
   for (size_t w = 0; w < a.size(); ++w) {
     if (a[w] < 0) continue;
-    std::string name = R.winches[w].path.substr(R.winches[w].path.rfind('/') + 1);
-    if (name.size() > 6 && name.compare(name.size() - 6, 6, " Winch") == 0) name.resize(name.size() - 6);
     if (!s.empty()) s += ", ";
-    s += name + "->" + R.limbs[a[w]].character + " " + R.limbs[a[w]].part;
+    s += winchName(static_cast<int>(w)) + "->" + R.limbs[a[w]].character + " " + R.limbs[a[w]].part;
   }
   if (!plan.empty()) {
     s += "; hold";
     for (const Hold& h : plan) {
-      std::string name = R.winches[h.winch].path.substr(R.winches[h.winch].path.rfind('/') + 1);
-      if (name.size() > 6 && name.compare(name.size() - 6, 6, " Winch") == 0) name.resize(name.size() - 6);
       char buffer[64];
-      std::snprintf(buffer, sizeof buffer, " %s %.1fs", name.c_str(), h.seconds);
+      std::snprintf(buffer, sizeof buffer, " %s %.1fs", winchName(h.winch).c_str(), h.seconds);
       s += buffer;
     }
   }
@@ -503,8 +627,24 @@ std::vector<std::vector<int>> EnumerateAssignments(const std::vector<std::vector
 
 std::vector<SolutionStep> ScriptFor(const std::vector<Winch>& winches, const std::vector<Limb>& limbs,
                                     const std::vector<int>& assignment, const std::vector<Hold>& plan,
-                                    float lastWait) {
+                                    float lastWait, bool inTurn) {
   std::vector<SolutionStep> steps{Tap(), Wait(0.3f)};
+  if (inTurn) {
+    std::vector<bool> on(assignment.size(), false);
+    for (const Hold& h : plan) {
+      if (h.winch < 0 || h.winch >= static_cast<int>(assignment.size()) || assignment[h.winch] < 0) continue;
+      if (!on[h.winch]) {
+        on[h.winch] = true;
+        steps.push_back(Drag(winches[h.winch], limbs[assignment[h.winch]]));
+        steps.push_back(Wait(0.8f));
+      }
+      if (h.seconds <= 0) continue;
+      steps.push_back(HoldStep(winches[h.winch], h.seconds));
+      steps.push_back(Wait(0.5f));
+    }
+    if (lastWait > 0) steps.push_back(Wait(lastWait));
+    return steps;
+  }
   for (size_t w = 0; w < assignment.size(); ++w) {
     if (assignment[w] < 0) continue;
     steps.push_back(Drag(winches[w], limbs[assignment[w]]));
@@ -533,6 +673,44 @@ std::string ScriptToJson(const std::vector<SolutionStep>& steps) {
     }
   }
   return out.dump();
+}
+
+std::vector<std::vector<int>> DistinctOrders(const std::vector<std::vector<bool>>& interacts) {
+  const int n = static_cast<int>(interacts.size());
+  auto linked = [&](int i, int j) {
+    return (j < static_cast<int>(interacts[i].size()) && interacts[i][j]) ||
+           (i < static_cast<int>(interacts[j].size()) && interacts[j][i]);
+  };
+  bool any = false;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) any = any || (i != j && linked(i, j));
+  if (!any) return {};
+  std::set<std::vector<int>> out;
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[i] = i;
+  do {
+    // The least order keeping every interacting pair as this order has it: at each place the
+    // lowest rope whose interacting ropes that this order puts first are placed already.
+    std::vector<int> place(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) place[order[i]] = i;
+    std::vector<bool> done(static_cast<size_t>(n), false);
+    std::vector<int> least;
+    while (static_cast<int>(least.size()) < n) {
+      int next = -1;
+      for (int r = 0; r < n && next < 0; ++r) {
+        if (done[r]) continue;
+        bool free = true;
+        for (int q = 0; q < n && free; ++q) free = done[q] || q == r || !linked(q, r) || place[q] > place[r];
+        if (free) next = r;
+      }
+      // The rope this order puts first among those left is always free.
+      if (next < 0) break;
+      done[next] = true;
+      least.push_back(next);
+    }
+    out.insert(least);
+  } while (std::next_permutation(order.begin(), order.end()));
+  return {out.begin(), out.end()};
 }
 
 float DifficultyScore(const LevelReport& r) {
@@ -619,6 +797,14 @@ LevelReport SolveLevel(const SolverOptions& o) {
         auto limbGap = [&]() { return me.helper->CaptureDistance(*me.limbs[l]); };
         const float before = limbGap();
         float best = before;
+        // How far every limb moves while this head is held alone.
+        std::vector<glm::vec3> from;
+        for (auto* p : me.limbs) from.push_back(p->Position());
+        std::vector<float> moved(me.limbs.size(), 0.0f);
+        auto sampleMoves = [&]() {
+          for (size_t i = 0; i < me.limbs.size(); ++i)
+            moved[i] = std::max(moved[i], glm::length(me.limbs[i]->Position() - from[i]));
+        };
         auto* k = me.winches[w];
         bool started = false;
         long long frame = 0;
@@ -626,14 +812,17 @@ LevelReport SolveLevel(const SolverOptions& o) {
         if (j["reachable"])
           Play(me, {HoldStep(R.winches[w], o.holdCap)}, [&]() {
             if (++frame % every == 0) best = std::min(best, limbGap());
+            sampleMoves();
             if (Finished(me)) return true;
             if (k->IsPulling()) started = true;
             return (started && !k->IsPulling()) || (!started && frame > kPressFrames);
           });
         best = std::min(best, limbGap());
+        sampleMoves();
         ++me.sessions;
         j["before"] = before;
         j["best"] = best;
+        j["moved"] = moved;
         return j;
       }));
   auto probeOut = RunChildren(probes, o.childTimeout);
@@ -655,6 +844,9 @@ LevelReport SolveLevel(const SolverOptions& o) {
         p.gapBefore = j.value("before", 0.0f);
         p.gapBest = j.value("best", 0.0f);
         p.useful = p.reachable && p.gapBest < p.gapBefore - 0.05f;
+        p.moved.assign(static_cast<size_t>(nl), 0.0f);
+        if (j.contains("moved") && j["moved"].is_array() && j["moved"].size() == static_cast<size_t>(nl))
+          for (int m = 0; m < nl; ++m) p.moved[m] = j["moved"][m].get<float>();
       }
       allowed[w][l] = p.reachable;
       R.pairs.push_back(p);
@@ -662,7 +854,15 @@ LevelReport SolveLevel(const SolverOptions& o) {
       std::snprintf(line, sizeof line, "pair %s -> %s %s: %s, limb from its place %.3f -> best %.3f%s", R.winches[w].path.c_str(),
                     R.limbs[l].character.c_str(), R.limbs[l].part.c_str(), p.reachable ? "reachable" : "unreachable",
                     p.gapBefore, p.gapBest, p.useful ? " (useful)" : "");
-      R.trace.push_back(line);
+      std::string moves;
+      for (int m = 0; m < nl; ++m)
+        if (m != l && !p.moved.empty() && p.moved[m] > kMoves) {
+          char b[96];
+          std::snprintf(b, sizeof b, "%s %s %s %.3f", moves.empty() ? "; moves" : ",", R.limbs[m].character.c_str(),
+                        R.limbs[m].part.c_str(), p.moved[m]);
+          moves += b;
+        }
+      R.trace.push_back(line + moves);
     }
 
   // The assignments, fewest heads first. A cut budget keeps every assignment the win search
@@ -731,6 +931,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
   struct Candidate {
     std::vector<int> a;
     std::vector<Hold> plan;
+    bool inTurn = false;
   };
   std::vector<Candidate> wins, cuffedMatches;
   int failed = 0;
@@ -751,20 +952,140 @@ LevelReport SolveLevel(const SolverOptions& o) {
       if (R.tearAssignment.empty()) R.tearAssignment = a;
     }
     if (leaf.value("searched", false)) ++R.searched;
-    if (leaf.value("cuffedMatch", false)) cuffedMatches.push_back({a, {}});
+    if (leaf.value("cuffedMatch", false)) cuffedMatches.push_back({a, {}, false});
     if (leaf.value("win", false)) {
-      Candidate c{a, {}};
+      Candidate c{a, {}, false};
       for (auto& h : leaf["plan"]) c.plan.push_back({h[0].get<int>(), h[1].get<float>()});
       wins.push_back(c);
     }
   }
   if (failed > 0)
     R.errors.push_back(std::to_string(failed) + " assignment(s) whose sessions ended without a result");
+
+  // One rope at a time: the orders where a held rope moves a rope's limb before that rope is
+  // cuffed, played from the started level (see Solver.h).
+  auto moves = [&](int p, int q) {  // holding pair p alone moves the limb of pair q
+    return static_cast<int>(R.pairs[p].moved.size()) == nl && R.pairs[p].moved[q % nl] > kMoves;
+  };
+  auto ropesOf = [&](const std::vector<int>& a) {
+    std::vector<int> ropes;
+    for (int w = 0; w < nw; ++w)
+      if (a[w] >= 0) ropes.push_back(w * nl + a[w]);
+    return ropes;
+  };
+  std::set<std::vector<int>> tearOrders;
+  std::vector<std::vector<int>> winOrders;
+  std::mt19937_64 orderRng(o.seed);
+  for (const json& leaf : leaves) {
+    if (leaf.value("unreachable", false) || leaf.value("failed", false)) continue;
+    const auto a = leaf["a"].get<std::vector<int>>();
+    if (Heads(a) < 2) continue;
+    const std::vector<int> ropes = ropesOf(a);
+    if (!leaf.value("torn", false)) {
+      const size_t depth = std::min(kTearRopes, ropes.size());
+      std::vector<int> seq;
+      std::function<void()> grow = [&]() {
+        if (seq.size() >= 2) tearOrders.insert(seq);
+        if (seq.size() == depth) return;
+        for (int q : ropes) {
+          if (std::find(seq.begin(), seq.end(), q) != seq.end()) continue;
+          bool moved = seq.empty();
+          for (int p : seq) moved = moved || moves(p, q);
+          if (!moved) continue;
+          seq.push_back(q);
+          grow();
+          seq.pop_back();
+        }
+      };
+      grow();
+    }
+    if (leaf.value("searched", false) && !leaf.value("win", false)) {
+      std::vector<std::vector<bool>> interacts(ropes.size(), std::vector<bool>(ropes.size(), false));
+      for (size_t i = 0; i < ropes.size(); ++i)
+        for (size_t j = 0; j < ropes.size(); ++j) interacts[i][j] = i != j && moves(ropes[i], ropes[j]);
+      auto orders = DistinctOrders(interacts);
+      if (static_cast<int>(orders.size()) > o.maxOrders) {
+        std::shuffle(orders.begin(), orders.end(), orderRng);
+        orders.resize(static_cast<size_t>(std::max(0, o.maxOrders)));
+        std::sort(orders.begin(), orders.end());
+      }
+      for (const auto& order : orders) {
+        winOrders.emplace_back();
+        for (int i : order) winOrders.back().push_back(ropes[i]);
+      }
+    }
+  }
+  TurnNode tearRoot, winRoot;
+  for (const auto& seq : tearOrders) Insert(tearRoot, seq);
+  for (const auto& seq : winOrders) Insert(winRoot, seq);
+  R.ordersTried = static_cast<long long>(tearOrders.size() + winOrders.size());
+  std::vector<json> turns;
+  {
+    std::vector<std::function<std::string()>> t;
+    for (const TurnNode* root : {&tearRoot, &winRoot}) {
+      if (root->next.empty()) continue;
+      const bool win = root == &winRoot;
+      t.push_back(forkTask([&C, root, win](Level& me) {
+        json out = json::array();
+        TurnWalk(me, C, *root, win, {}, {}, out);
+        return json{{"out", out}};
+      }));
+    }
+    for (const std::string& text : RunChildren(t, o.childTimeout * 1000)) {
+      json j = json::parse(text, nullptr, false);
+      if (!j.is_object() || !j.contains("out")) {
+        R.errors.push_back("the orders played in turn gave no result");
+        continue;
+      }
+      Absorb(L, j);
+      for (auto& turn : j["out"]) turns.push_back(turn);
+    }
+  }
+  std::vector<std::vector<int>> tornInTurn;  // the ropes of each order that tears
+  std::vector<Candidate> turnWins;
+  int failedTurns = 0;
+  for (const json& turn : turns) {
+    const auto seq = turn["seq"].get<std::vector<int>>();
+    const auto holds = turn["holds"].get<std::vector<float>>();
+    std::vector<int> a(static_cast<size_t>(nw), -1);
+    std::vector<Hold> plan;
+    for (size_t i = 0; i < seq.size(); ++i) {
+      a[seq[i] / nl] = seq[i] % nl;
+      plan.push_back({seq[i] / nl, i < holds.size() ? holds[i] : 0.0f});
+    }
+    if (turn.value("failed", false)) ++failedTurns;
+    if (turn.value("torn", false)) tornInTurn.push_back(seq);
+    if (turn.value("win", false)) turnWins.push_back({a, plan, true});
+    R.trace.push_back("order " + Describe(R, a, plan, true) + (turn.value("torn", false) ? " [tears]" : "") +
+                      (turn.value("win", false) ? " [win]" : "") + (turn.value("unreachable", false) ? " [not cuffed]" : "") +
+                      (turn.value("failed", false) ? " [no result]" : ""));
+  }
+  if (failedTurns > 0)
+    R.errors.push_back(std::to_string(failedTurns) + " order(s) played in turn whose sessions ended without a result");
+  // A tried assignment holding every rope of an order that tears can be played in that order
+  // first: it is a losing one.
+  for (const json& leaf : leaves) {
+    if (leaf.value("unreachable", false) || leaf.value("failed", false) || leaf.value("torn", false)) continue;
+    const auto a = leaf["a"].get<std::vector<int>>();
+    for (const auto& seq : tornInTurn) {
+      const bool holds = std::all_of(seq.begin(), seq.end(), [&](int p) { return a[p / nl] == p % nl; });
+      if (!holds) continue;
+      ++R.losing;
+      ++R.losingInTurn;
+      if (R.tearAssignment.empty()) {
+        R.tearAssignment = a;
+        for (int p : seq) R.tearOrder.push_back(p / nl);
+      }
+      break;
+    }
+  }
+  wins.insert(wins.end(), turnWins.begin(), turnWins.end());
+
   auto confirm = [&](const std::vector<Candidate>& list) {
     std::vector<std::function<std::string()>> t;
     for (const Candidate& c : list)
       t.push_back(forkTask([&, c](Level& me) {
-        auto steps = ScriptFor(R.winches, R.limbs, c.a, c.plan, 0.0f);
+        auto steps = ScriptFor(R.winches, R.limbs, c.a, c.plan, 0.0f, c.inTurn);
         steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
         Play(me, steps, [&]() { return Finished(me); });
         const long long end = me.result.frames;
@@ -777,12 +1098,14 @@ LevelReport SolveLevel(const SolverOptions& o) {
   };
   auto confirmed = confirm(wins);
   float bestWait = 0.0f;
+  std::set<std::vector<int>> won, wonAllFirst;
   for (size_t i = 0; i < wins.size(); ++i) {
     json j = json::parse(confirmed[i], nullptr, false);
     Absorb(L, j);
     if (!j.is_object() || !j.value("won", false)) continue;
-    ++R.winning;
     const Candidate& c = wins[i];
+    won.insert(c.a);
+    if (!c.inTurn) wonAllFirst.insert(c.a);
     const float total = Total(c.plan);
     const bool better = !R.solved || total < R.shortestHold - 1e-4f ||
                         (std::fabs(total - R.shortestHold) < 1e-4f && Heads(c.a) < Heads(R.bestAssignment));
@@ -791,12 +1114,15 @@ LevelReport SolveLevel(const SolverOptions& o) {
       R.shortestHold = total;
       R.bestAssignment = c.a;
       R.bestPlan = c.plan;
+      R.bestInTurn = c.inTurn;
       // Long enough after the last step for the pose check to come round (the level check plays
       // a further 1.5 s).
       const float after = static_cast<float>(j.value("after", 0LL)) * L.dt;
       bestWait = after > 1.0f ? std::ceil((after - 1.0f) / 0.5f) * 0.5f : 0.0f;
     }
   }
+  R.winning = static_cast<int>(won.size());
+  R.winningInTurn = static_cast<int>(won.size() - wonAllFirst.size());
   auto matchedOut = confirm(cuffedMatches);
   for (size_t i = 0; i < cuffedMatches.size(); ++i) {
     json j = json::parse(matchedOut[i], nullptr, false);
@@ -805,8 +1131,8 @@ LevelReport SolveLevel(const SolverOptions& o) {
   }
   R.wonBeforePull = wonAlone;
   if (R.solved) {
-    R.solution = ScriptFor(R.winches, R.limbs, R.bestAssignment, R.bestPlan, bestWait);
-    R.solutionText = Describe(R, R.bestAssignment, R.bestPlan);
+    R.solution = ScriptFor(R.winches, R.limbs, R.bestAssignment, R.bestPlan, bestWait, R.bestInTurn);
+    R.solutionText = Describe(R, R.bestAssignment, R.bestPlan, R.bestInTurn);
   }
   R.score = DifficultyScore(R);
   R.sessions = L.sessions;

@@ -34,7 +34,21 @@
 //        closest to their captured places (PoseGap::absolute), is kept and played. A
 //        stage that does not improve the pose ends the search. A plan counts only when every
 //        cuffed winch is held in it (a cuffed, never-held head belongs to a smaller assignment).
-//   3. Confirmation: every candidate win is played from the started level through the real pose
+//   3. In turn: one rope at a time (cuff r1, hold r1, cuff r2, hold r2, ...). The order of two
+//      ropes can matter only when holding one moves the other's limb (the pair probes record how
+//      far every limb moves while a head is held alone: past 1 cm, the first rope moves the
+//      second's limb). Every such order is played from the started level, prefixes shared (a
+//      process per prefix forks a child per next rope):
+//      - Tear orders, for the assignments the tear test did not find tearing: every sequence of
+//        up to three of its ropes where each next rope's limb is moved by an earlier one, each
+//        rope held for the cap once cuffed. A tear makes every tried assignment holding those
+//        ropes a losing one (it can be played in that order first).
+//      - Win orders, for the assignments the win search played without a win: the orders of all
+//        its ropes that differ in which of two interacting ropes goes first (orders that differ
+//        only in ropes that do not interact are one), up to `maxOrders` (a seeded choice past
+//        that); each rope is held by the greedy stage (every duration, the closest pose, on the
+//        last rope the shortest match) once cuffed.
+//   4. Confirmation: every candidate win is played from the started level through the real pose
 //      check until the finish signal; only confirmed wins count.
 //   Won before any pull: the started level left alone, and every assignment's cuffed state
 //   before any hold, are checked for a pose already matched; a confirmed one is a level fault.
@@ -62,6 +76,7 @@ struct SolverOptions {
   float holdCap = 3.0f;
   int maxStages = 6;        // holds in one plan at most
   long long maxAssignments = 20000;
+  int maxOrders = 6;        // orders of one assignment searched in turn for a win at most
   double childTimeout = 120.0;  // wall seconds before a child is stopped and played again
 };
 
@@ -87,6 +102,7 @@ struct PairProbe {
   bool useful = false;
   float gapBefore = 0.0f;  // pose distance after the drag
   float gapBest = 0.0f;    // least pose distance during the hold
+  std::vector<float> moved;  // per limb: the farthest it moved from where it was while held
 };
 
 struct LevelReport {
@@ -103,15 +119,20 @@ struct LevelReport {
   bool exhaustive = true;        // false when the budget cut the enumeration
   int searched = 0;              // assignments whose hold plans were searched
   int winning = 0;               // distinct winning assignments (confirmed)
-  int losing = 0;                // assignments that tear a limb
+  int losing = 0;                // assignments that tear a limb (all heads on first, or in turn)
+  int winningInTurn = 0;         // of `winning`, those won only one rope at a time
+  int losingInTurn = 0;          // of `losing`, those that tear only one rope at a time
+  long long ordersTried = 0;     // orders played in turn (tear and win orders)
   bool wonBeforePull = false;
   bool solved = false;
   float shortestHold = 0.0f;
   std::vector<int> bestAssignment;  // per winch: limb index or -1
-  std::vector<Hold> bestPlan;
+  std::vector<Hold> bestPlan;     // in turn: the ropes in order, one hold each
+  bool bestInTurn = false;        // the shortest win plays one rope at a time
   std::vector<session::SolutionStep> solution;
   std::string solutionText;  // "Right->Hero LeftArm 2.5 s"
   std::vector<int> tearAssignment;  // one losing assignment, for the report
+  std::vector<int> tearOrder;       // its winches in the order that tears, when it tears in turn
   float score = -1.0f;
   long long sessions = 0;     // candidate sessions played
   double gameSeconds = 0.0;   // game time played over every process
@@ -123,10 +144,11 @@ struct LevelReport {
 LevelReport SolveLevel(const SolverOptions& options);
 
 // The script of an assignment and a hold plan, in the level scripts' shape, with a last wait
-// (0 for none).
+// (0 for none). In turn, each head is dragged on just before its winch's first hold (drag, wait,
+// hold, wait per rope), as the designers' in-turn scripts are written.
 std::vector<session::SolutionStep> ScriptFor(const std::vector<Winch>& winches, const std::vector<Limb>& limbs,
                                              const std::vector<int>& assignment, const std::vector<Hold>& plan,
-                                             float lastWait);
+                                             float lastWait, bool inTurn = false);
 std::string ScriptToJson(const std::vector<session::SolutionStep>& steps);  // a JSON list
 
 float DifficultyScore(const LevelReport& r);
@@ -134,5 +156,10 @@ float DifficultyScore(const LevelReport& r);
 // Every assignment of heads onto limbs over the allowed pairs (allowed[w][l]): per winch a limb
 // index or -1, no limb twice; fewest heads first, then in order of the winches' choices.
 std::vector<std::vector<int>> EnumerateAssignments(const std::vector<std::vector<bool>>& allowed, int limbs);
+
+// The orders of ropes 0..n-1 one at a time that differ in which rope of an interacting pair
+// (interacts[i][j] or interacts[j][i]) goes first; orders that differ only in ropes that do not
+// interact are one, given as its least order. None when no two ropes interact. Sorted.
+std::vector<std::vector<int>> DistinctOrders(const std::vector<std::vector<bool>>& interacts);
 
 }  // namespace solver
