@@ -1,11 +1,12 @@
 // level_solver: finds every level's solutions from its scene alone (see Solver.h for the search
 // and the difficulty score) and reports, per level: solved, the distinct winning assignments,
-// the shortest total hold, the losing (tearing) assignments, whether it is won before any rope is
-// pulled, and the score. Exits non-zero when a level has no win, a trap level (its solution file
-// has a "lose" script) has no tearing assignment, or a level is won before any pull.
+// the shortest total hold, the losing (tearing) assignments (with all heads on first or one rope
+// at a time), whether it is won before any rope is pulled, and the score. Exits non-zero when a
+// level has no win, a trap level (its solution file has a "lose" script) has no tearing
+// assignment, or a level is won before any pull.
 //
 //   level_solver [--build-list assets/build.json] [--level K] [--jobs N] [--seed S]
-//                [--json FILE] [--markdown FILE] [--write-solutions]
+//                [--max-orders N] [--json FILE] [--markdown FILE] [--write-solutions]
 
 #include <unistd.h>
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
   cli.add_option("--hold-cap", base.holdCap, "Longest hold tried (seconds)")->check(CLI::Range(0.05, 30.0));
   cli.add_option("--max-stages", base.maxStages, "Holds in one plan at most")->check(CLI::Range(1, 32));
   cli.add_option("--max-assignments", base.maxAssignments, "Assignments tried per level at most")->check(CLI::Range(1LL, 100000000LL));
+  cli.add_option("--max-orders", base.maxOrders, "Orders of one assignment searched one rope at a time for a win at most")
+      ->check(CLI::Range(0, 100000));
   cli.add_flag("--verbose", verbose, "Print every pair probe and every assignment's outcome");
   cli.add_option("--json", jsonOut, "Write the figures to this file");
   cli.add_option("--markdown", markdownOut, "Write the levels page (docs/levels.md: the table of the figures) to this file");
@@ -100,8 +103,11 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   const auto start = std::chrono::steady_clock::now();
 
-  std::printf("%-6s %-9s %-6s %-6s %-6s %-6s %-6s %-6s %-6s %-7s %-6s %-9s %-8s %s\n", "level", "scene", "heads",
-              "limbs", "pairs", "tried", "wins", "short", "tears", "prepull", "score", "sessions", "game/s", "shortest solution");
+  // "turn w/t": of the wins and the tears, those found only one rope at a time; "orders": the
+  // orders played one rope at a time.
+  std::printf("%-6s %-9s %-6s %-6s %-6s %-6s %-6s %-6s %-6s %-9s %-7s %-7s %-6s %-9s %-8s %s\n", "level", "scene", "heads",
+              "limbs", "pairs", "tried", "wins", "short", "tears", "turn w/t", "orders", "prepull", "score", "sessions",
+              "game/s", "shortest solution");
   json out = json::object();
   out["levels"] = json::array();
   int failures = 0;
@@ -123,17 +129,6 @@ int main(int argc, char** argv) {
     json solutionFile = ReadJson(solutionPath);
     const bool trap = solutionFile.is_object() && solutionFile.contains("lose") && solutionFile["lose"].is_array() &&
                       !solutionFile["lose"].empty();
-    // A trap sprung in turn (a head dragged on only after a winch was held) lies outside the
-    // solver's scripts, which drag every head before the first hold: it is reported, not failed.
-    bool inTurnTrap = false;
-    if (trap) {
-      bool held = false;
-      for (const auto& step : solutionFile["lose"]) {
-        if (!step.is_object()) continue;
-        if (step.contains("hold")) held = true;
-        if (step.contains("drag") && held) inTurnTrap = true;
-      }
-    }
     solver::SolverOptions o = base;
     o.buildList = buildList;
     o.level = i;
@@ -145,13 +140,11 @@ int main(int argc, char** argv) {
     game += r.gameSeconds;
     std::string notes;
     if (!r.solved) notes += "no win found; ";
-    if (trap && r.losing == 0)
-      notes += inTurnTrap ? "its trap is sprung in turn (a drag after a hold): not searched; "
-                          : "a trap level without a tearing assignment; ";
+    if (trap && r.losing == 0) notes += "a trap level without a tearing assignment; ";
     if (r.wonBeforePull) notes += "won before any rope was pulled; ";
     if (!r.exhaustive) notes += "budget cut the assignments; ";
     for (auto& e : r.errors) notes += e + "; ";
-    const bool ok = r.solved && !(trap && !inTurnTrap && r.losing == 0) && !r.wonBeforePull && r.errors.empty();
+    const bool ok = r.solved && !(trap && r.losing == 0) && !r.wonBeforePull && r.errors.empty();
     failures += ok ? 0 : 1;
     int reachable = 0, useful = 0;
     for (auto& p : r.pairs) {
@@ -160,10 +153,13 @@ int main(int argc, char** argv) {
     }
     char pairs[32];
     std::snprintf(pairs, sizeof pairs, "%d/%d", useful, reachable);
+    char turn[32];
+    std::snprintf(turn, sizeof turn, "%d/%d", r.winningInTurn, r.losingInTurn);
     const double rate = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0.0;
-    std::printf("%-6d %-9s %-6zu %-6zu %-6s %-6lld %-6d %-6s %-6d %-7s %-6.2f %-9lld %-8.0f %s%s%s\n", i, name.c_str(),
-                r.winches.size(), r.limbs.size(), pairs, r.assignmentsTried, r.winning,
-                r.solved ? Seconds(r.shortestHold).c_str() : "-", r.losing, r.wonBeforePull ? "yes" : "no", r.score,
+    std::printf("%-6d %-9s %-6zu %-6zu %-6s %-6lld %-6d %-6s %-6d %-9s %-7lld %-7s %-6.2f %-9lld %-8.0f %s%s%s\n", i,
+                name.c_str(), r.winches.size(), r.limbs.size(), pairs, r.assignmentsTried, r.winning,
+                r.solved ? Seconds(r.shortestHold).c_str() : "-", r.losing, turn, r.ordersTried,
+                r.wonBeforePull ? "yes" : "no", r.score,
                 r.sessions, rate, r.solutionText.c_str(), notes.empty() ? "" : "  ! ", notes.c_str());
     if (verbose)
       for (auto& line : r.trace) std::printf("    %s\n", line.c_str());
@@ -174,7 +170,6 @@ int main(int argc, char** argv) {
                {"name", r.name},
                {"idea", r.idea},
                {"trap", trap},
-               {"inTurnTrap", inTurnTrap},
                {"winches", r.winches.size()},
                {"limbs", r.limbs.size()},
                {"reachablePairs", reachable},
@@ -185,11 +180,15 @@ int main(int argc, char** argv) {
                {"searched", r.searched},
                {"solved", r.solved},
                {"winningAssignments", r.winning},
+               {"winningInTurn", r.winningInTurn},
                {"shortestHold", r.solved ? json(r.shortestHold) : json()},
                {"losingAssignments", r.losing},
+               {"losingInTurn", r.losingInTurn},
+               {"ordersInTurn", r.ordersTried},
                {"wonBeforePull", r.wonBeforePull},
                {"score", r.score},
                {"solution", r.solutionText},
+               {"solutionInTurn", r.bestInTurn},
                {"sessions", r.sessions},
                {"gameSeconds", r.gameSeconds},
                {"wallSeconds", r.wallSeconds},

@@ -49,6 +49,61 @@ TEST(SolverEnumeration, EveryAssignmentOnceNoLimbTwiceFewestHeadsFirst) {
   }
 }
 
+struct OrdersCase {
+  const char* name;
+  std::vector<std::vector<bool>> interacts;  // [i][j]: holding rope i moves rope j's limb
+  std::vector<std::vector<int>> orders;
+};
+
+TEST(SolverOrders, OneOrderPerWayTheInteractingRopesCanGo) {
+  const OrdersCase cases[] = {
+      {"no rope moves another", {{false, false}, {false, false}}, {}},
+      {"one rope alone", {{false}}, {}},
+      {"two ropes, one moves the other", {{false, true}, {false, false}}, {{0, 1}, {1, 0}}},
+      // Rope 2 moves nothing and is moved by nothing: where it goes makes no order of its own.
+      {"a third rope apart", {{false, true, false}, {false, false, false}, {false, false, false}},
+       {{0, 1, 2}, {1, 0, 2}}},
+      {"a chain of three", {{false, true, false}, {false, false, true}, {false, false, false}},
+       {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {2, 1, 0}}},
+      {"three moving each other",
+       {{false, true, true}, {true, false, true}, {true, true, false}},
+       {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(solver::DistinctOrders(c.interacts), c.orders) << c.name;
+}
+
+TEST(SolverScript, InTurnEachHeadGoesOnJustBeforeItsWinchIsHeld) {
+  const std::vector<solver::Winch> winches{{"Winches/A Winch", "Winches/A Winch/Head"},
+                                           {"Winches/B Winch", "Winches/B Winch/Head"}};
+  const std::vector<solver::Limb> limbs{{"Hero/Left", "Hero", "LeftArm"}, {"Hero/Right", "Hero", "RightArm"}};
+  const std::vector<int> assignment{1, 0};
+  const std::vector<solver::Hold> plan{{1, 2.5f}, {0, 1.0f}};
+  using K = session::SolutionStep::Kind;
+  struct Case {
+    bool inTurn;
+    std::vector<std::pair<K, std::string>> steps;  // after the start tap and its wait
+  };
+  const Case cases[] = {
+      {false,
+       {{K::Drag, "Winches/A Winch/Head"}, {K::Wait, ""}, {K::Drag, "Winches/B Winch/Head"}, {K::Wait, ""},
+        {K::Hold, "Winches/B Winch"}, {K::Wait, ""}, {K::Hold, "Winches/A Winch"}, {K::Wait, ""}}},
+      {true,
+       {{K::Drag, "Winches/B Winch/Head"}, {K::Wait, ""}, {K::Hold, "Winches/B Winch"}, {K::Wait, ""},
+        {K::Drag, "Winches/A Winch/Head"}, {K::Wait, ""}, {K::Hold, "Winches/A Winch"}, {K::Wait, ""}}},
+  };
+  for (const auto& c : cases) {
+    const auto steps = solver::ScriptFor(winches, limbs, assignment, plan, 0.0f, c.inTurn);
+    ASSERT_EQ(steps.size(), c.steps.size() + 2) << "in turn " << c.inTurn;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      EXPECT_EQ(steps[i + 2].kind, c.steps[i].first) << "in turn " << c.inTurn << ", step " << i;
+      EXPECT_EQ(steps[i + 2].object, c.steps[i].second) << "in turn " << c.inTurn << ", step " << i;
+    }
+    if (c.inTurn) {
+      EXPECT_EQ(steps[2].onto, "Hero/Left");  // B's head first, onto its own limb
+    }
+  }
+}
+
 // The build index of a level by its scene's file name, so the test follows the build list.
 int IndexOf(const std::string& stem) {
   engine::SceneManager list;
@@ -112,6 +167,28 @@ TEST(SolverLevels, TheFirstTrapsDecoyTearsTheArm) {
   EXPECT_NE(Assigned(r, r.tearAssignment).find("Winches/Near Winch -> "), std::string::npos)
       << Assigned(r, r.tearAssignment);
   EXPECT_EQ(Assigned(r, r.bestAssignment).find("Near"), std::string::npos) << Assigned(r, r.bestAssignment);
+}
+
+struct TurnTrapCase {
+  const char* level;
+  const char* heldFirst;  // the winch whose rope, held before another head goes on, tears a limb
+};
+
+// Traps sprung only one rope at a time: every head on first, no winch held alone tears.
+TEST(SolverLevels, TrapsSprungOneRopeAtATimeAreFound) {
+  const TurnTrapCase cases[] = {
+      {"level18", "Winches/Near Winch"},
+      {"level19", "Winches/Near Winch"},
+  };
+  for (const auto& c : cases) {
+    const auto r = Solve(c.level);
+    ASSERT_TRUE(r.errors.empty()) << c.level << ": " << r.errors.front();
+    EXPECT_TRUE(r.solved) << c.level;
+    EXPECT_GE(r.losingInTurn, 1) << c.level;
+    EXPECT_EQ(r.losing, r.losingInTurn) << c.level << ": a tear with every head on first";
+    ASSERT_GE(r.tearOrder.size(), 2u) << c.level;
+    EXPECT_EQ(r.winches[r.tearOrder.front()].path, c.heldFirst) << c.level << ": " << Assigned(r, r.tearAssignment);
+  }
 }
 
 }  // namespace
