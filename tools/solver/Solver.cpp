@@ -989,9 +989,9 @@ LevelReport SolveLevel(const SolverOptions& o) {
         if (seq.size() == depth) return;
         for (int q : ropes) {
           if (std::find(seq.begin(), seq.end(), q) != seq.end()) continue;
-          bool moved = seq.empty();
-          for (int p : seq) moved = moved || moves(p, q);
-          if (!moved) continue;
+          bool linked = seq.empty();
+          for (int p : seq) linked = linked || moves(p, q) || moves(q, p);
+          if (!linked) continue;
           seq.push_back(q);
           grow();
           seq.pop_back();

@@ -35,14 +35,15 @@
 //        stage that does not improve the pose ends the search. A plan counts only when every
 //        cuffed winch is held in it (a cuffed, never-held head belongs to a smaller assignment).
 //   3. In turn: one rope at a time (cuff r1, hold r1, cuff r2, hold r2, ...). The order of two
-//      ropes can matter only when holding one moves the other's limb (the pair probes record how
-//      far every limb moves while a head is held alone: past 1 cm, the first rope moves the
-//      second's limb). Every such order is played from the started level, prefixes shared (a
-//      process per prefix forks a child per next rope):
+//      ropes can matter only when they interact: holding one alone moves the other's limb (the
+//      pair probes record how far every limb moves while a head is held alone; past 1 cm it is
+//      moved). A rope held first moves where the next head is cuffed, or a rope reeled in first
+//      is strained by the next pull. Every such order is played from the started level,
+//      prefixes shared (a process per prefix forks a child per next rope):
 //      - Tear orders, for the assignments the tear test did not find tearing: every sequence of
-//        up to three of its ropes where each next rope's limb is moved by an earlier one, each
-//        rope held for the cap once cuffed. A tear makes every tried assignment holding those
-//        ropes a losing one (it can be played in that order first).
+//        up to three of its ropes where each next rope interacts with an earlier one, each rope
+//        held for the cap once cuffed. A tear makes every tried assignment holding those ropes a
+//        losing one (it can be played in that order first).
 //      - Win orders, for the assignments the win search played without a win: the orders of all
 //        its ropes that differ in which of two interacting ropes goes first (orders that differ
 //        only in ropes that do not interact are one), up to `maxOrders` (a seeded choice past
