@@ -135,20 +135,25 @@ LEVELS = [
         "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
         "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
     },
+    # Levels 18, 19 and 21 are orders. Their near winch hangs just above a shoulder: pulled, it
+    # raises that hand well past the pose check's tolerance, so the win needs it, and its short
+    # rope stays tight afterwards (a rope shorter than 1 does not give while another winch pulls).
+    # Pulled last it is harmless; pulled first, the next winch reeled to its limit tears its limb.
+    # Every other rope of these levels is long enough to give, so the designed order tears nothing.
     {  # 18: an order: the high winch first; cuffed and pulled first, the near one tears the arm
         "title": "First things first", "in_turn": True,
         "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off",
         "characters": [0.0],
-        "winches": {"Near": (1.00, 0.90), "Left": (-1.25, 2.80)},
+        "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
     },
-    {  # 19: the order again, with a leg
+    {  # 19: the order again, with a leg (the side winch stands far enough out for its rope to give)
         "title": "Wait your turn", "in_turn": True,
-        "idea": "the order again: the arm up and the leg out; the near winch, held before them, tears the other arm",
+        "idea": "the order again: the arm up and the leg out first, the near winch last; held before them, it tears the other arm",
         "characters": [0.0],
-        "winches": {"Near": (-1.00, 0.90), "Up": (1.25, 2.80), "Side": (1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "winches": {"Near": (-0.45, 1.45), "Up": (1.25, 2.80), "Side": (2.10, -0.90)},
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
     },
     {  # 20: two characters, both hands across
@@ -161,7 +166,7 @@ LEVELS = [
         "title": "After you", "in_turn": True,
         "idea": "the order with two characters: the far arm first, the near winch last",
         "characters": [-0.85, 0.85], "camera": -11.0,
-        "winches": {"Near": (1.85, 0.90), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
+        "winches": {"Near": (1.30, 1.45), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
