@@ -292,6 +292,46 @@ LYING_SHIFT = 0.95
 LYING_LIFT = 0.14
 
 
+# Its arms do not keep the standing T (one arm would point at the sky and the other into the
+# ground): the upper arm (its left) lies along its flank towards the hips, the lower arm (its
+# right) is stretched along the ground past its head, just clear of the head. Each is a turn of
+# the upper-arm bone about the view axis, in degrees from the T, and the arm's effector is put
+# where the hand then is, so the IK holds the arm there until a rope pulls it.
+LYING_ARM_TURN = {"LeftArm": 86, "RightArm": 95}
+ARM_BONES = {"LeftArm": ["Hips", "Spine", "Chest", "LeftShoulder", "LeftUpperArm", "LeftLowerArm", "LeftHand"],
+             "RightArm": ["Hips", "Spine", "Chest", "RightShoulder", "RightUpperArm", "RightLowerArm", "RightHand"]}
+
+
+def template_child(obj, name):
+    for c in obj.get("children", []):
+        if c.get("name") == name:
+            return c
+    raise KeyError("the Character template has no %s below %s" % (name, obj.get("name")))
+
+
+def lying_arm_sets():
+    """The transform overrides of a lying character's arms: the upper-arm bones turned and the
+    effectors moved onto the hands they turned, measured from the Character template."""
+    with open(os.path.join(ROOT, "templates", "Character.json")) as f:
+        template = json.load(f)
+    sets = {}
+    for limb, bones in ARM_BONES.items():
+        # The upper arm's pivot, in the character's frame, and its path below the character.
+        obj, pivot = template, [0.0, 0.0]
+        for bone in bones[:5]:
+            obj = template_child(obj, bone)
+            pivot = [pivot[0] + obj["position"][0], pivot[1] + obj["position"][1]]
+        # The forearm and the hand sit straight out along x from the pivot.
+        lower = template_child(obj, bones[5])
+        hand = template_child(lower, bones[6])
+        reach = lower["position"][0] + hand["position"][0]
+        turn = math.radians(LYING_ARM_TURN[limb])
+        at = [pivot[0] + reach * math.cos(turn), pivot[1] + reach * math.sin(turn)]
+        sets["/".join(bones[:5]) + ":Transform"] = {"rotation": [0, 0, LYING_ARM_TURN[limb]]}
+        sets["Effectors/%s:Transform" % limb] = {"position": [round(at[0], 4), round(at[1], 4), 0]}
+    return sets
+
+
 def character_pose(entry):
     """A character of the table: its x (standing) or (x, "lying")."""
     if isinstance(entry, tuple):
@@ -346,8 +386,9 @@ def scene(number, level):
             # On its back along the ground, head to the screen's left, still facing the camera.
             c["position"] = [x + LYING_SHIFT, GROUND + LYING_LIFT, 0]
             c["rotation"] = [0, 180, LYING_ROLL]
+            c["set"] = lying_arm_sets()
         if i > 0:
-            c["set"] = {":IKHandler": {"CharacterId": IDS[i]}}
+            c.setdefault("set", {})[":IKHandler"] = {"CharacterId": IDS[i]}
         objects.append(c)
     rigs = [winch_rig(w, p) for w, p in level["winches"].items()]
     objects.append({"template": "WinchGroup", "children": rigs})
