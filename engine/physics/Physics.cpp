@@ -180,25 +180,21 @@ struct QuerySync {
   const PhysicsWorld* world = nullptr;
   unsigned long long transforms = ~0ull, physics = ~0ull, structure = ~0ull, steps = ~0ull;
   unsigned tableVersion = ~0u;
-  bool boxes = false;  // the broadphase boxes were brought up to date as well
 };
 thread_local QuerySync tQuerySync;
 
-// The scene's world brought up to date with the scene. `boxes`: the broadphase boxes too, which
-// every query of shapes needs; a plain sync (Physics::SyncTransforms) leaves them to the next query
-// or the next step, which works them out for every moving object anyway.
-PhysicsWorld* QueryWorld(Scene& scene, bool boxes = true) {
+PhysicsWorld* QueryWorld(Scene& scene) {
   PhysicsWorld* world = scene.FindExtra<PhysicsWorld>();
   if (!world) return nullptr;
   QuerySync& q = tQuerySync;
-  const bool current = q.world == world && q.transforms == detail::gTransformEpoch && q.physics == detail::gPhysicsEpoch &&
-                       q.structure == detail::gStructureVersion && q.steps == world->StepCount() &&
-                       q.tableVersion == Physics::CollisionTableVersion() && world->GravityIs(Physics::Gravity());
-  if (current && (q.boxes || !boxes)) return world;
-  if (!current) world->Sync();
-  if (boxes) world->Dynamics().updateAabbs();
+  if (q.world == world && q.transforms == detail::gTransformEpoch && q.physics == detail::gPhysicsEpoch &&
+      q.structure == detail::gStructureVersion && q.steps == world->StepCount() &&
+      q.tableVersion == Physics::CollisionTableVersion() && world->GravityIs(Physics::Gravity()))
+    return world;
+  world->Sync();
+  world->Dynamics().updateAabbs();
   q = {world, detail::gTransformEpoch, detail::gPhysicsEpoch, detail::gStructureVersion, world->StepCount(),
-       Physics::CollisionTableVersion(), boxes};
+       Physics::CollisionTableVersion()};
   return world;
 }
 
@@ -313,10 +309,10 @@ bool Physics::CheckSphere(const glm::vec3& center, float radius, unsigned layerM
 }
 
 void Physics::SyncTransforms() {
-  if (Scene* scene = ActiveScene()) QueryWorld(*scene, false);
+  if (Scene* scene = ActiveScene()) QueryWorld(*scene);
 }
 
-void Physics::SyncTransforms(Scene& scene) { QueryWorld(scene, false); }
+void Physics::SyncTransforms(Scene& scene) { QueryWorld(scene); }
 
 // ---- settings
 
