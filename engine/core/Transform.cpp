@@ -97,37 +97,41 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
   return false;
 }
 
-void Transform::MarkDirty() {
+void Transform::MarkDirty() { MarkDirty(kRotationChanged | kScaleChanged); }
+
+void Transform::MarkDirty(unsigned changed) {
   ++_version;
   ++detail::gTransformEpoch;
-  _rotationStale = true;
-  _scaleStale = true;
+  // The world rotation is the product of the local rotations above and here, the lossy scale that
+  // of the local scales: a move alone leaves both as they were.
+  if (changed & kRotationChanged) _rotationStale = true;
+  if (changed & kScaleChanged) _scaleStale = true;
   if (_dirty) {
     // Children are dirty already whenever this is (dirtiness spreads downward at once),
     // but their versions must still move.
-    for (auto& child : _owner.Children()) child->GetTransform().MarkDirty();
+    for (auto& child : _owner.Children()) child->GetTransform().MarkDirty(changed);
     return;
   }
   _dirty = true;
-  for (auto& child : _owner.Children()) child->GetTransform().MarkDirty();
+  for (auto& child : _owner.Children()) child->GetTransform().MarkDirty(changed);
 }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
   _localPosition = p;
-  MarkDirty();
+  MarkDirty(0u);
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
   _localRotation = glm::normalize(q);
-  MarkDirty();
+  MarkDirty(kRotationChanged);
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
   _localScale = s;
-  MarkDirty();
+  MarkDirty(kScaleChanged);
 }
 void Transform::SetLocalPose(const glm::vec3& p, const glm::quat& q) {
   _localPosition = p;
   _localRotation = glm::normalize(q);
-  MarkDirty();
+  MarkDirty(kRotationChanged);
 }
 
 const glm::mat4& Transform::LocalToWorldMatrix() const {

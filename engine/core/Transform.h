@@ -87,7 +87,10 @@ class Transform : public Object {
  private:
   friend class SceneObject;
   friend class Scene;
+  // Everything about the world pose may have changed (a new parent, a new place in the tree).
   void MarkDirty();
+  static constexpr unsigned kRotationChanged = 1u, kScaleChanged = 2u;
+  void MarkDirty(unsigned changed);
 
   SceneObject& _owner;
   glm::vec3 _localPosition{0.0f};
