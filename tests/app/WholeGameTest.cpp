@@ -169,8 +169,12 @@ TEST_F(WholeGame, SoundOnTheDummyDeviceAndSilentWithout) {
     EXPECT_NE(r.out.find("autoplay level 1 (level01): played"), std::string::npos) << r.out;
     auto report = r.out.find("audio started=");
     EXPECT_EQ(report != std::string::npos, c.opened) << r.out;
-    if (!c.opened) EXPECT_NE(r.out.find("playing silent"), std::string::npos) << r.out;
-    if (c.opened && c.heard.empty()) EXPECT_NE(r.out.find("audio started=0 "), std::string::npos) << r.out;
+    if (!c.opened) {
+      EXPECT_NE(r.out.find("playing silent"), std::string::npos) << r.out;
+    }
+    if (c.opened && c.heard.empty()) {
+      EXPECT_NE(r.out.find("audio started=0 "), std::string::npos) << r.out;
+    }
     std::string line = report == std::string::npos ? "" : r.out.substr(report, r.out.find('\n', report) - report);
     for (const auto& effect : c.heard) EXPECT_NE(line.find(" " + effect + " "), std::string::npos) << effect << ": " << line;
     // Sound never changes the game: with the switch on, heard or not, the runs end in the same

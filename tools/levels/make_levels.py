@@ -135,20 +135,25 @@ LEVELS = [
         "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
         "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
     },
+    # Levels 18, 19 and 21 are orders. Their near winch hangs just above a shoulder: pulled, it
+    # raises that hand well past the pose check's tolerance, so the win needs it, and its short
+    # rope stays tight afterwards (a rope shorter than 1 does not give while another winch pulls).
+    # Pulled last it is harmless; pulled first, the next winch reeled to its limit tears its limb.
+    # Every other rope of these levels is long enough to give, so the designed order tears nothing.
     {  # 18: an order: the high winch first; cuffed and pulled first, the near one tears the arm
         "title": "First things first", "in_turn": True,
         "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off",
         "characters": [0.0],
-        "winches": {"Near": (1.00, 0.90), "Left": (-1.25, 2.80)},
+        "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
     },
-    {  # 19: the order again, with a leg
+    {  # 19: the order again, with a leg (the side winch stands far enough out for its rope to give)
         "title": "Wait your turn", "in_turn": True,
-        "idea": "the order again: the arm up and the leg out; the near winch, held before them, tears the other arm",
+        "idea": "the order again: the arm up and the leg out first, the near winch last; held before them, it tears the other arm",
         "characters": [0.0],
-        "winches": {"Near": (-1.00, 0.90), "Up": (1.25, 2.80), "Side": (1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "winches": {"Near": (-0.45, 1.45), "Up": (1.25, 2.80), "Side": (2.10, -0.90)},
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
     },
     {  # 20: two characters, both hands across
@@ -161,7 +166,7 @@ LEVELS = [
         "title": "After you", "in_turn": True,
         "idea": "the order with two characters: the far arm first, the near winch last",
         "characters": [-0.85, 0.85], "camera": -11.0,
-        "winches": {"Near": (1.85, 0.90), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
+        "winches": {"Near": (1.30, 1.45), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
@@ -287,6 +292,46 @@ LYING_SHIFT = 0.95
 LYING_LIFT = 0.14
 
 
+# Its arms do not keep the standing T (one arm would point at the sky and the other into the
+# ground): the upper arm (its left) lies along its flank towards the hips, the lower arm (its
+# right) is stretched along the ground past its head, just clear of the head. Each is a turn of
+# the upper-arm bone about the view axis, in degrees from the T, and the arm's effector is put
+# where the hand then is, so the IK holds the arm there until a rope pulls it.
+LYING_ARM_TURN = {"LeftArm": 86, "RightArm": 95}
+ARM_BONES = {"LeftArm": ["Hips", "Spine", "Chest", "LeftShoulder", "LeftUpperArm", "LeftLowerArm", "LeftHand"],
+             "RightArm": ["Hips", "Spine", "Chest", "RightShoulder", "RightUpperArm", "RightLowerArm", "RightHand"]}
+
+
+def template_child(obj, name):
+    for c in obj.get("children", []):
+        if c.get("name") == name:
+            return c
+    raise KeyError("the Character template has no %s below %s" % (name, obj.get("name")))
+
+
+def lying_arm_sets():
+    """The transform overrides of a lying character's arms: the upper-arm bones turned and the
+    effectors moved onto the hands they turned, measured from the Character template."""
+    with open(os.path.join(ROOT, "templates", "Character.json")) as f:
+        template = json.load(f)
+    sets = {}
+    for limb, bones in ARM_BONES.items():
+        # The upper arm's pivot, in the character's frame, and its path below the character.
+        obj, pivot = template, [0.0, 0.0]
+        for bone in bones[:5]:
+            obj = template_child(obj, bone)
+            pivot = [pivot[0] + obj["position"][0], pivot[1] + obj["position"][1]]
+        # The forearm and the hand sit straight out along x from the pivot.
+        lower = template_child(obj, bones[5])
+        hand = template_child(lower, bones[6])
+        reach = lower["position"][0] + hand["position"][0]
+        turn = math.radians(LYING_ARM_TURN[limb])
+        at = [pivot[0] + reach * math.cos(turn), pivot[1] + reach * math.sin(turn)]
+        sets["/".join(bones[:5]) + ":Transform"] = {"rotation": [0, 0, LYING_ARM_TURN[limb]]}
+        sets["Effectors/%s:Transform" % limb] = {"position": [round(at[0], 4), round(at[1], 4), 0]}
+    return sets
+
+
 def character_pose(entry):
     """A character of the table: its x (standing) or (x, "lying")."""
     if isinstance(entry, tuple):
@@ -341,8 +386,9 @@ def scene(number, level):
             # On its back along the ground, head to the screen's left, still facing the camera.
             c["position"] = [x + LYING_SHIFT, GROUND + LYING_LIFT, 0]
             c["rotation"] = [0, 180, LYING_ROLL]
+            c["set"] = lying_arm_sets()
         if i > 0:
-            c["set"] = {":IKHandler": {"CharacterId": IDS[i]}}
+            c.setdefault("set", {})[":IKHandler"] = {"CharacterId": IDS[i]}
         objects.append(c)
     rigs = [winch_rig(w, p) for w, p in level["winches"].items()]
     objects.append({"template": "WinchGroup", "children": rigs})
