@@ -27,8 +27,12 @@ void WaitClock(unsigned long long& frame, double& time) {
 
 }  // namespace
 
-// Only the task a walk is resuming runs (a task's eager start runs before anything can reach it).
-bool TaskState::Running() const { return handle && handle.address() == detail::tTaskPass.current; }
+// Only the task a walk is resuming runs, or the parent its end resumed (a task's eager start runs
+// before anything can reach it).
+bool TaskState::Running() const {
+  const detail::TaskPass& pass = detail::tTaskPass;
+  return handle && (handle.address() == pass.current || handle.address() == pass.resumed);
+}
 
 void DestroyTaskFrame(TaskState& s) {
   if (s.awaited && !s.awaited->Finished()) {
@@ -76,17 +80,19 @@ std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(Handle h
   promise_type& p = h.promise();
   TaskState& s = *p.state;
   s.done = true;
+  p.listed = promise_type::Listed::None;
   detail::TaskPass& pass = detail::tTaskPass;
   if (pass.current == h.address()) pass.current = nullptr;  // no longer running
+  if (pass.resumed == h.address()) pass.resumed = nullptr;
   if (s.scheduler) s.scheduler->_needsCollect = true;
   // A parent waiting on this task resumes in the same frame, right here: the walk counts it as
   // the task it is resuming.
   std::shared_ptr<TaskState> parent = s.parent.lock();
-  if (pass.list && parent && !parent->Finished() && parent->awaited.get() == &s && parent->handle &&
+  if (pass.walking && parent && !parent->Finished() && parent->awaited.get() == &s && parent->handle &&
       !parent->Running()) {
     parent->awaited.reset();
     parent->wait = TaskState::Wait::None;
-    pass.current = parent->handle.address();
+    pass.resumed = parent->handle.address();
     return parent->handle;
   }
   if (s.scheduler) s.scheduler->WakeParentOf(s);  // ended off a walk: the parent resumes at the next
@@ -113,7 +119,11 @@ Task::~Task() {
 }
 
 void Task::Awaiter::await_suspend(Handle h) {
-  auto& parent = h.promise().state;
+  promise_type& p = h.promise();
+  p.listed = promise_type::Listed::None;  // resumed by the child's end
+  detail::TaskPass& pass = detail::tTaskPass;
+  if (pass.resumed == h.address()) pass.resumed = nullptr;
+  auto& parent = p.state;
   child->parent = parent;
   parent->awaited = child;
   parent->wait = TaskState::Wait::Task;
@@ -125,6 +135,7 @@ void Task::Awaiter::await_suspend(Handle h) {
 
 void detail::QueueFrameWait(Task::promise_type& p) {
   TaskState& s = *p.state;
+  if (tTaskPass.resumed == Task::Handle::from_promise(p).address()) tTaskPass.resumed = nullptr;
   unsigned long long frame = s.waitFrame;
   double time = 0.0;
   WaitClock(frame, time);
@@ -140,6 +151,7 @@ void detail::QueueFrameWait(Task::promise_type& p) {
 void WaitSeconds::await_suspend(Task::Handle h) const {
   Task::promise_type& p = h.promise();
   TaskState& s = *p.state;
+  if (detail::tTaskPass.resumed == h.address()) detail::tTaskPass.resumed = nullptr;
   unsigned long long frame = s.waitFrame;
   double time = s.waitStart;
   WaitClock(frame, time);
@@ -157,6 +169,7 @@ TaskScheduler::TaskScheduler() {
   // Room for a busy level's tasks, so the lists do not grow mid-level.
   _ready.reserve(64);
   _merged.reserve(64);
+  _joining.reserve(32);
   _incoming.reserve(32);
   _timed.reserve(32);
 }
@@ -243,12 +256,15 @@ void TaskScheduler::Unlist(Task::promise_type& p) {
       // A tombstone: the walk resumes it as a no-op and does not keep it. Copies a walk under
       // way has already passed over may hold the handle too; they are never resumed.
       const std::coroutine_handle<> tombstone = std::noop_coroutine();
-      if (p.slot < _ready.size() && _ready[p.slot].handle == h) {
-        _ready[p.slot].handle = tombstone;
-        break;
+      if (p.slot < _ready.size() && _ready[p.slot] == h) {
+        _ready[p.slot] = tombstone;
+      } else {
+        for (auto& e : _ready)
+          if (e == h) e = tombstone;
       }
-      for (auto& e : _ready)
-        if (e.handle == h) e.handle = tombstone;
+      // A running task puts itself back on the ready list when it waits a frame again (and is
+      // freed from there); it stays listed.
+      if (p.state->Running()) return;
       break;
     }
     case Listed::Incoming: RemoveListed(_incoming, p, h); break;
@@ -269,11 +285,11 @@ void TaskScheduler::WakeParentOf(TaskState& child) {
 
 void TaskScheduler::TakeIncoming(unsigned long long frame, double time, float deltaTime) {
   if (_incoming.empty() && _timed.empty()) return;
-  _merged.clear();
-  // What joins the ready list this walk goes to the end of _merged for now.
+  _joining.clear();
+  // What joins the ready list this walk.
   for (size_t i = 0; i < _incoming.size();) {
     if (_incoming[i].waitFrame < frame) {
-      _merged.push_back({_incoming[i].handle, _incoming[i].order});
+      _joining.push_back(_incoming[i]);
       SwapRemove(_incoming, i);
     } else {
       ++i;
@@ -282,33 +298,31 @@ void TaskScheduler::TakeIncoming(unsigned long long frame, double time, float de
   for (size_t i = 0; i < _timed.size();) {
     const TimedEntry& t = _timed[i];
     if (frame > t.waitFrame && deltaTime > 0.0f && time - t.waitStart >= t.seconds - kWaitEpsilon) {
-      _merged.push_back({t.handle, t.order});
+      _joining.push_back({t.handle, t.order, t.waitFrame});
       SwapRemove(_timed, i);
     } else {
       ++i;
     }
   }
-  if (_merged.empty()) return;
-  auto byOrder = [](const detail::ReadyEntry& a, const detail::ReadyEntry& b) { return a.order < b.order; };
-  std::sort(_merged.begin(), _merged.end(), byOrder);
-  for (size_t i = 0; i < _merged.size(); ++i) {
-    auto& p = PromiseOf(_merged[i].handle);
-    p.listed = Task::promise_type::Listed::Ready;
-  }
-  if (_ready.empty() || _merged.front().order > _ready.back().order) {
-    _ready.insert(_ready.end(), _merged.begin(), _merged.end());
-    _merged.clear();
+  if (_joining.empty()) return;
+  std::sort(_joining.begin(), _joining.end(),
+            [](const IncomingEntry& a, const IncomingEntry& b) { return a.order < b.order; });
+  for (const IncomingEntry& e : _joining) e.handle.promise().listed = Task::promise_type::Listed::Ready;
+  // Tombstones go first: the ready list's start order is read from the tasks themselves.
+  const std::coroutine_handle<> tombstone = std::noop_coroutine();
+  _ready.erase(std::remove(_ready.begin(), _ready.end(), tombstone), _ready.end());
+  auto orderOf = [](std::coroutine_handle<> h) { return PromiseOf(h).order; };
+  if (_ready.empty() || _joining.front().order > orderOf(_ready.back())) {
+    for (const IncomingEntry& e : _joining) _ready.push_back(e.handle);
     return;
   }
   // Both in start order: merge them, through the scratch list, without the heap once warm.
-  const size_t joining = _merged.size();
-  _merged.resize(joining + _ready.size());
-  std::move_backward(_merged.begin(), _merged.begin() + static_cast<std::ptrdiff_t>(joining), _merged.end());
-  size_t a = 0, b = _ready.size(), out = 0;
-  const size_t end = _merged.size();
-  while (a < _ready.size() && b < end) _merged[out++] = _merged[b].order < _ready[a].order ? _merged[b++] : _ready[a++];
-  while (a < _ready.size()) _merged[out++] = _ready[a++];
-  // The rest of the joining entries are already in place.
+  _merged.clear();
+  size_t a = 0, b = 0;
+  while (a < _ready.size() && b < _joining.size())
+    _merged.push_back(_joining[b].order < orderOf(_ready[a]) ? std::coroutine_handle<>(_joining[b++].handle) : _ready[a++]);
+  while (a < _ready.size()) _merged.push_back(_ready[a++]);
+  while (b < _joining.size()) _merged.push_back(_joining[b++].handle);
   _ready.swap(_merged);
   _merged.clear();
 }
@@ -317,19 +331,33 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
   if (_walking) return;
   const detail::TaskPass outer = detail::tTaskPass;
   detail::TaskPass& pass = detail::tTaskPass;
-  pass = {true, frame, time, nullptr, 0, 0, nullptr};
+  pass = {true, false, frame, time, nullptr, nullptr, nullptr};
   TakeIncoming(frame, time, deltaTime);
   // Tasks started or put on another list while this runs wait at least until the next walk;
   // tasks stopped while it runs are tombstones by then. So the walk is a resume per entry.
   _walking = true;
-  detail::ReadyEntry* list = _ready.data();
+  std::coroutine_handle<>* const list = _ready.data();
   const size_t count = _ready.size();
-  pass.list = list;
+  size_t write = 0;
+  pass.walking = true;
   for (size_t i = 0; i < count; ++i) {
-    pass.current = list[i].handle.address();
-    list[i].handle.resume();
+    const std::coroutine_handle<> h = list[i];
+    pass.current = h.address();
+    h.resume();
+    if (pass.again == h.address()) [[likely]] {
+      // Waits a frame again: back on the list at `write`, which the walk has read past.
+      pass.again = nullptr;
+      PromiseOf(h).slot = static_cast<uint32_t>(write);
+      list[write++] = h;
+    } else if (pass.again) {
+      // A parent its child's end resumed waits a frame: it joins the list in its turn next walk.
+      Task::promise_type& p = PromiseOf(std::coroutine_handle<>::from_address(pass.again));
+      pass.again = nullptr;
+      pass.resumed = nullptr;
+      QueueFrame(p, frame);
+    }
   }
-  _ready.resize(pass.write);
+  _ready.resize(write);
   _walking = false;
   pass = outer;
   // Frames of tasks that ended during the walk (or since the last one) are freed now.

@@ -134,21 +134,18 @@ class Task {
 };
 
 namespace detail {
-struct ReadyEntry {
-  std::coroutine_handle<> handle;  // a no-op coroutine once the task has left the list
-  unsigned long long order;
-};
-// The pass under way: its frame and time, and the ready list being walked. The task the walk is
-// resuming (`current`, the one task that runs) puts itself back at `write` when it waits one
-// frame again; the walk reads ahead of it, so the list is rebuilt in place, in the same order.
+// The pass under way: its frame and time, whether a walk of the ready list is under way, the
+// task it is resuming (`current`), and a parent resumed by its child's end (`resumed`), which
+// runs too. A task of the walk that waits one frame again only says so (`again`): the walk puts
+// it back on the list, behind the tasks before it, so the list is rebuilt in place, in order.
 struct TaskPass {
   bool inPass = false;
+  bool walking = false;
   unsigned long long frame = 0;
   double time = 0.0;
-  ReadyEntry* list = nullptr;
-  size_t write = 0;
-  unsigned long long lastOrder = 0;
   void* current = nullptr;
+  void* resumed = nullptr;
+  void* again = nullptr;
 };
 inline thread_local TaskPass tTaskPass;
 // A frame wait that is not the walk's own re-wait: a new task, a parent resumed by its child's
@@ -161,11 +158,9 @@ struct NextFrame {
   void await_suspend(Task::Handle h) const {
     Task::promise_type& p = h.promise();
     detail::TaskPass& pass = detail::tTaskPass;
-    if (h.address() == pass.current && p.order > pass.lastOrder) [[likely]] {
-      pass.lastOrder = p.order;
-      p.slot = static_cast<uint32_t>(pass.write);
-      p.listed = Task::promise_type::Listed::Ready;
-      pass.list[pass.write++] = {h, p.order};
+    // The usual case: a task of the walk, back onto the ready list it came from.
+    if (pass.walking && p.order != 0) [[likely]] {
+      pass.again = h.address();
       return;
     }
     detail::QueueFrameWait(p);
@@ -226,8 +221,9 @@ class TaskScheduler {
   void WakeParentOf(TaskState& child);
 
   std::vector<std::shared_ptr<TaskState>> _tasks;  // every adopted task, in start order
-  std::vector<detail::ReadyEntry> _ready;          // due at the next walk, in start order
-  std::vector<detail::ReadyEntry> _merged;         // scratch of TakeIncoming
+  std::vector<std::coroutine_handle<>> _ready;   // due at the next walk, in start order
+  std::vector<std::coroutine_handle<>> _merged;  // scratch of TakeIncoming
+  std::vector<IncomingEntry> _joining;           // scratch of TakeIncoming
   std::vector<IncomingEntry> _incoming;            // frame waits begun off the walk, any order
   std::vector<TimedEntry> _timed;                  // seconds waits, any order
   unsigned long long _nextOrder = 1;
