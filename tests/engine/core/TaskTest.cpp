@@ -248,3 +248,19 @@ TEST_F(TaskFixture, ATaskStoppedByAnotherNeverResumesAndIsFreedAtOnce) {
   EXPECT_FALSE(after.IsRunning());
   EXPECT_EQ(engine.Tasks().Count(), 0u);
 }
+
+TEST_F(TaskFixture, AParentResumedByItsChildsEndKeepsItsTurn) {
+  auto parent = [](Host* h) -> Task {
+    co_await WaitThenMark(h, 0.05);  // the child ends in frame 2
+    for (;;) {
+      h->Mark("parent");
+      co_await NextFrame();
+    }
+  };
+  Frames(1);  // frame 1
+  host->StartTask(parent(host));
+  host->StartTask(Named(host, "later"));
+  Frames(2);  // frames 2 and 3
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"begin@1", "later@1", "end@2", "parent@2", "later@2", "parent@3",
+                                                   "later@3"}));
+}
