@@ -18,6 +18,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent, Scene* sce
     raw->_parent = &p;
     raw->_activeCached = p.ActiveInHierarchy();
     p._children.push_back(std::move(obj));
+    p.GetTransform().ChildAdded();
     Scene::BumpStructure();
   } else {
     if (!scene) {
@@ -122,6 +123,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   if (parent) {
     _parent = parent;
     parent->_children.push_back(std::move(self));
+    parent->GetTransform().ChildAdded();
     if (_scene != targetScene) SetSceneRecursive(targetScene);
   } else {
     targetScene->AddRoot(std::move(self));
@@ -188,6 +190,7 @@ SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
   Scene::BumpStructure();
   raw->SetSceneRecursive(_scene);
   _children.push_back(std::move(child));
+  _transform.ChildAdded();
   raw->GetTransform().MarkDirty();
   raw->PropagateActiveQuiet(ActiveInHierarchy());
   raw->WakeSubtree();

@@ -97,41 +97,55 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
   return false;
 }
 
-void Transform::MarkDirty() {
-  ++_version;
+void Transform::MarkDirty() { MarkDirty(kRotationChanged | kScaleChanged); }
+
+void Transform::MarkDirty(unsigned changed) {
   ++detail::gTransformEpoch;
-  _rotationStale = true;
-  _scaleStale = true;
-  if (_dirty) {
-    // Children are dirty already whenever this is (dirtiness spreads downward at once),
-    // but their versions must still move.
-    for (auto& child : _owner.Children()) child->GetTransform().MarkDirty();
-    return;
-  }
+  const unsigned needed = kQuietMoved | ((changed & kRotationChanged) ? kQuietTurned : 0u) |
+                          ((changed & kScaleChanged) ? kQuietScaled : 0u);
+  if ((_quiet & needed) == needed) return;
+  ++_version;
+  // The world rotation is the product of the local rotations above and here, the lossy scale that
+  // of the local scales: a move alone leaves both as they were.
+  if (changed & kRotationChanged) _rotationStale = true;
+  if (changed & kScaleChanged) _scaleStale = true;
+  // Children are dirty already whenever this is (dirtiness spreads downward at once), but their
+  // versions must still move.
   _dirty = true;
-  for (auto& child : _owner.Children()) child->GetTransform().MarkDirty();
+  unsigned quiet = kQuietMoved | (_rotationStale ? kQuietTurned : 0u) | (_scaleStale ? kQuietScaled : 0u);
+  for (auto& child : _owner.Children()) {
+    Transform& t = child->GetTransform();
+    t.MarkDirty(changed);
+    quiet &= t._quiet;
+  }
+  _quiet = quiet;
+}
+
+void Transform::Heard() const {
+  for (const Transform* t = this; t != nullptr && t->_quiet != 0u; t = t->Parent()) t->_quiet = 0u;
 }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
   _localPosition = p;
-  MarkDirty();
+  MarkDirty(0u);
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
   _localRotation = glm::normalize(q);
-  MarkDirty();
+  MarkDirty(kRotationChanged);
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
   _localScale = s;
-  MarkDirty();
+  MarkDirty(kScaleChanged);
 }
 void Transform::SetLocalPose(const glm::vec3& p, const glm::quat& q) {
   _localPosition = p;
   _localRotation = glm::normalize(q);
-  MarkDirty();
+  MarkDirty(kRotationChanged);
 }
 
 const glm::mat4& Transform::LocalToWorldMatrix() const {
   if (_dirty) {
+    if (_quiet != 0u) Heard();
     glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
                       glm::scale(glm::mat4(1.0f), _localScale);
     Transform* p = Parent();
@@ -146,6 +160,7 @@ glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorldMatrix()[3]
 glm::quat Transform::Rotation() const {
   // Kept until this transform or one above it changes (MarkDirty reaches every descendant).
   if (_rotationStale) {
+    if (_quiet != 0u) Heard();
     glm::quat q = _localRotation;
     for (Transform* p = Parent(); p; p = p->Parent()) q = p->_localRotation * q;
     _rotation = glm::normalize(q);
@@ -156,6 +171,7 @@ glm::quat Transform::Rotation() const {
 
 glm::vec3 Transform::LossyScale() const {
   if (_scaleStale) {
+    if (_quiet != 0u) Heard();
     glm::vec3 s = _localScale;
     for (Transform* p = Parent(); p; p = p->Parent()) s *= p->_localScale;
     _lossyScale = s;

@@ -82,12 +82,26 @@ class Transform : public Object {
   void LookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
   // Bumped whenever the world pose may have changed; cheap change detection for caches.
-  unsigned Version() const { return _version; }
+  unsigned Version() const {
+    if (_quiet != 0u) Heard();
+    return _version;
+  }
 
  private:
   friend class SceneObject;
   friend class Scene;
+  // Everything about the world pose may have changed (a new parent, a new place in the tree).
   void MarkDirty();
+  static constexpr unsigned kRotationChanged = 1u, kScaleChanged = 2u;
+  void MarkDirty(unsigned changed);
+  // Quiet: this transform and everything below it are dirty, their versions moved since anyone
+  // last read them, and (kQuietTurned, kQuietScaled) their world rotations or lossy scales are
+  // stale. Marking such a subtree again would change nothing anyone could see, so it is skipped.
+  // Reading a version or working out a pose here ends the quiet of this transform and those above.
+  static constexpr unsigned kQuietMoved = 1u, kQuietTurned = 2u, kQuietScaled = 4u;
+  void Heard() const;
+  // A child joined this transform: it may not be quiet.
+  void ChildAdded() { Heard(); }
 
   SceneObject& _owner;
   glm::vec3 _localPosition{0.0f};
@@ -101,6 +115,7 @@ class Transform : public Object {
   mutable bool _rotationStale = true;
   mutable bool _scaleStale = true;
   unsigned _version = 0;
+  mutable unsigned _quiet = 0u;
 };
 
 }  // namespace engine

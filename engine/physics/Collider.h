@@ -76,6 +76,11 @@ class Collider : public Component {
   unsigned _syncedVersion = 0;
   glm::vec3 _bodyLocalPosition{0.0f};  // this object's pose in its body's object, as last built
   glm::quat _bodyLocalRotation{1, 0, 0, 0};
+  // The versions of this transform and of its body's at which its pose in the body was last found
+  // unchanged: with both the same again, the same numbers give the same answer.
+  unsigned _bodyLocalVersion = 0;
+  unsigned _bodyLocalBodyVersion = 0;
+  bool _bodyLocalChecked = false;
 };
 
 }  // namespace engine::physics

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
@@ -206,9 +207,16 @@ void PhysicsWorld::DropDestroyed() {
 }
 
 void PhysicsWorld::SyncColliders() {
+  // Which body holds a collider changes only with the scene's shape (objects moved under others,
+  // components added or removed) or with bodies and colliders joining or leaving the world; while
+  // neither changed since the last walk, every collider keeps the body it has.
+  const bool ownersKnown =
+      _ownersStructure == detail::gStructureVersion && _ownersPhysics == detail::gPhysicsEpoch;
   for (Collider* c : _colliders) {
     Rigidbody* owner = nullptr;
-    if (!c->_isTrigger)
+    if (ownersKnown)
+      owner = c->_body;
+    else if (!c->_isTrigger)
       for (SceneObject* o = &c->GetSceneObject(); o && !owner; o = o->Parent())
         if (Rigidbody* body = o->GetComponent<Rigidbody>(); body && body->_world == this) owner = body;
 
@@ -239,6 +247,8 @@ void PhysicsWorld::SyncColliders() {
       SyncStaticObject(*c);
     }
   }
+  _ownersStructure = detail::gStructureVersion;
+  _ownersPhysics = detail::gPhysicsEpoch;
 }
 
 void PhysicsWorld::SyncStaticObject(Collider& c) {
@@ -300,27 +310,56 @@ void PhysicsWorld::SortBodies() {
 }
 
 void PhysicsWorld::SyncBodies() {
-  // Reparenting may change depths; sorting a few dozen bodies is cheap.
-  SortBodies();
+  // Reparenting may change depths (and bumps the scene's shape); sorting a few dozen bodies is cheap.
+  if (_sortedStructure != detail::gStructureVersion || _sortedPhysics != detail::gPhysicsEpoch || _bodies.size() != _sortedCount) {
+    SortBodies();
+    _sortedStructure = detail::gStructureVersion;
+    _sortedPhysics = detail::gPhysicsEpoch;
+    _sortedCount = _bodies.size();
+  }
   Engine* engine = Engine::Current();
   const float dt = engine ? engine->GetTime().fixedDeltaTime : Time::kFixedDeltaTime;
   for (Rigidbody* rb : _bodies) {
     Transform& t = rb->GetTransform();
     if (!rb->_body) rb->CreateBody();
-    if (!rb->_rebuild && !Near(t.LossyScale(), rb->_builtScale, 1e-6f)) rb->_rebuild = true;
+    const unsigned version = t.Version();
+    // A transform that kept its version kept its scale too.
+    if (!rb->_rebuild && !(rb->_scaleChecked && rb->_scaleCheckedVersion == version)) {
+      if (!Near(t.LossyScale(), rb->_builtScale, 1e-6f)) {
+        rb->_rebuild = true;
+      } else {
+        rb->_scaleChecked = true;
+        rb->_scaleCheckedVersion = version;
+      }
+    }
     if (!rb->_rebuild) {
-      // Colliders on child objects that moved relative to the body reshape it.
-      const glm::vec3 bodyPosition = t.Position();
-      const glm::quat inverseRotation = glm::inverse(t.Rotation());
+      // Colliders on child objects that moved relative to the body reshape it. One whose
+      // transform and body kept their versions since it was last found in place is in place.
+      bool posed = false;
+      glm::vec3 bodyPosition(0.0f);
+      glm::quat inverseRotation(1, 0, 0, 0);
       for (Collider* c : rb->_colliders) {
         if (&c->GetSceneObject() == &rb->GetSceneObject()) continue;
         const Transform& ct = c->GetTransform();
+        if (c->_bodyLocalChecked && c->_bodyLocalVersion == ct.Version() && c->_bodyLocalBodyVersion == version) continue;
+        if (!posed) {
+          bodyPosition = t.Position();
+          inverseRotation = glm::inverse(t.Rotation());
+          posed = true;
+        }
         if (!Near(inverseRotation * (ct.Position() - bodyPosition), c->_bodyLocalPosition, 1e-5f) ||
             !Near(inverseRotation * ct.Rotation(), c->_bodyLocalRotation, 1e-7f)) {
           rb->_rebuild = true;
           break;
         }
+        c->_bodyLocalChecked = true;
+        c->_bodyLocalVersion = ct.Version();
+        c->_bodyLocalBodyVersion = version;
       }
+    }
+    if (rb->_rebuild) {
+      rb->_scaleChecked = false;
+      for (Collider* c : rb->_colliders) c->_bodyLocalChecked = false;
     }
 
     const bool teleported = rb->_syncedVersion != t.Version() || !rb->_inWorld;
@@ -339,7 +378,13 @@ void PhysicsWorld::SyncBodies() {
     if (rb->_rebuild) {
       rb->Rebuild(position, rotation);
     } else if (rb->_isKinematic) {
-      rb->PlaceBody(position, rotation, false);
+      // Placed at this very pose of its transform already: the same numbers again change nothing.
+      const bool atTransform = !rb->_movePosition && !rb->_moveRotation;
+      if (!(atTransform && rb->_placedAtTransform && rb->_placedVersion == version && rb->_inWorld)) {
+        rb->PlaceBody(position, rotation, false);
+        rb->_placedAtTransform = atTransform;
+        rb->_placedVersion = version;
+      }
     } else if (teleported) {
       rb->PlaceBody(position, rotation, true);
       rb->_body->activate(true);

@@ -100,6 +100,13 @@ class PhysicsWorld {
   std::vector<Rigidbody*> _bodies;  // parents before children once sorted
   std::vector<CharacterJoint*> _joints;
   unsigned _tableVersion = ~0u;
+  // The scene shape and physics changes the colliders' owners and the bodies' order were last
+  // worked out for; while both stay, they stand.
+  unsigned long long _ownersStructure = ~0ull;
+  unsigned long long _ownersPhysics = ~0ull;
+  unsigned long long _sortedStructure = ~0ull;
+  unsigned long long _sortedPhysics = ~0ull;
+  size_t _sortedCount = 0;
   glm::vec3 _gravity{0.0f};
   unsigned long long _stepCount = 0;
   bool _syncing = false;

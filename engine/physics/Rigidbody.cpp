@@ -480,6 +480,7 @@ void Rigidbody::RemoveFromWorld() {
 }
 
 void Rigidbody::PlaceBody(const glm::vec3& objectPosition, const glm::quat& objectRotation, bool resetInterpolation) {
+  _placedAtTransform = false;  // the world's sync says so when it placed the body at its transform
   const btTransform t = ToBt(objectPosition, objectRotation) * ToBt(_comPosition, _comRotation);
   if (!_isKinematic) {
     _body->setCenterOfMassTransform(t);  // also turns the world inertia with the body

@@ -172,6 +172,13 @@ class Rigidbody : public Component {
   glm::quat _comRotation{1, 0, 0, 0};
   glm::vec3 _builtScale{0.0f};
   unsigned _syncedVersion = 0;
+  // A kinematic body last placed at its transform's pose at this version (no move pending);
+  // placing it again at the same version would set the same numbers.
+  unsigned _placedVersion = 0;
+  bool _placedAtTransform = false;
+  // The transform version at which the lossy scale was last found as built.
+  unsigned _scaleCheckedVersion = 0;
+  bool _scaleChecked = false;
   int _depth = 0;
   int _group = 0;
   float _dampingDt = -1.0f;

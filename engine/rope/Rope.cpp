@@ -203,8 +203,11 @@ void Rope::GatherObstacles() {
   const RopeSolver& solver = _solver;
   glm::vec3 lo(1e30f), hi(-1e30f);
   float fastest = 0.0f;
+  // The parent's matrix once for the whole chain (what ToWorldPoint takes for each point).
+  const Transform* space = Space();
+  const glm::mat4 toWorld = space ? space->LocalToWorldMatrix() : glm::mat4(1.0f);
   for (int i : solver.Chain()) {
-    const glm::vec3 p = ToWorldPoint(solver.Position(i));
+    const glm::vec3 p = space ? glm::vec3(toWorld * glm::vec4(solver.Position(i), 1.0f)) : solver.Position(i);
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
     fastest = std::max(fastest, glm::length(solver.Velocity(i)));

@@ -100,6 +100,57 @@ TEST_F(SceneFixture, ReparentingKeepsWorldPoseOrLocalPose) {
   EXPECT_TRUE(Near(child->GetTransform().Position(), parent->GetTransform().TransformPoint(local)));
 }
 
+// A chain moved again and again between reads (as the IK does, bone after bone): every read
+// sees the last move of any ancestor, a version read moves on with the next one, and a child
+// added meanwhile follows its parent's next move.
+TEST_F(SceneFixture, CachedWorldPosesAndVersionsFollowEveryMoveOfAnAncestor) {
+  auto* root = SceneObject::Create("root");
+  auto* mid = SceneObject::Create("mid", &root->GetTransform());
+  auto* leaf = SceneObject::Create("leaf", &mid->GetTransform());
+  Transform& r = root->GetTransform();
+  Transform& m = mid->GetTransform();
+  Transform& l = leaf->GetTransform();
+  m.SetLocalPosition({0, 1, 0});
+  l.SetLocalPosition({0, 0, 1});
+  EXPECT_TRUE(Near(l.Position(), {0, 1, 1}));
+
+  // Moved twice without a read in between, then read: the second move counts.
+  r.SetLocalPosition({5, 0, 0});
+  m.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  r.SetLocalPosition({7, 0, 0});
+  EXPECT_TRUE(Near(l.Position(), {8, 1, 0}));
+  EXPECT_TRUE(Near(l.Rotation() * glm::vec3(0, 0, 1), {1, 0, 0}));
+
+  // A version read, then a move of the root while the middle is still dirty: the version moves.
+  r.SetLocalPosition({1, 0, 0});
+  m.SetLocalRotation(glm::quat(1, 0, 0, 0));
+  const unsigned seen = l.Version();
+  r.SetLocalPosition({2, 0, 0});
+  EXPECT_NE(l.Version(), seen);
+  EXPECT_TRUE(Near(l.Position(), {2, 1, 1}));
+
+  // Turns and scales of the root reach the cached rotation and lossy scale; a move alone keeps them.
+  r.SetLocalRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+  EXPECT_TRUE(Near(l.Rotation() * glm::vec3(0, 0, 1), {0, 0, -1}));
+  r.SetLocalScale({2, 2, 2});
+  EXPECT_TRUE(Near(l.LossyScale(), {2, 2, 2}));
+  r.SetLocalPosition({0, 0, 0});
+  EXPECT_TRUE(Near(l.Rotation() * glm::vec3(0, 0, 1), {0, 0, -1}));
+  EXPECT_TRUE(Near(l.LossyScale(), {2, 2, 2}));
+  EXPECT_TRUE(Near(l.Position(), {0, 2, -2}));
+
+  // A child made under a subtree that is dirty and unread since its last moves follows the next.
+  r.SetLocalScale({1, 1, 1});
+  r.SetLocalRotation(glm::quat(1, 0, 0, 0));
+  Transform& late = SceneObject::Create("late", &l)->GetTransform();
+  const unsigned born = late.Version();
+  EXPECT_TRUE(Near(late.Rotation() * glm::vec3(0, 0, 1), {0, 0, 1}));
+  r.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  EXPECT_NE(late.Version(), born);
+  EXPECT_TRUE(Near(late.Rotation() * glm::vec3(0, 0, 1), {1, 0, 0}));
+  EXPECT_TRUE(Near(late.Position(), {1, 1, 0}));
+}
+
 TEST_F(SceneFixture, PointAndDirectionTransformsRoundTrip) {
   auto* parent = SceneObject::Create("p");
   parent->GetTransform().SetPosition({0, 1, 0});
