@@ -5,6 +5,7 @@
 
 #include "bench/Ratios.h"
 
+#include <coroutine>
 #include <functional>
 #include <vector>
 
@@ -66,7 +67,38 @@ void BM_Call1000StdFunctions(benchmark::State& state) {
 }
 BENCHMARK(BM_Call1000StdFunctions);
 
+// The floor under the frame tasks: 1,000 bare coroutines resumed from a vector, with no
+// scheduler at all (the coroutines are the same kind of loop, pooled frames aside).
+struct Bare {
+  struct promise_type {
+    Bare get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() {}
+  };
+  std::coroutine_handle<promise_type> handle;
+};
+
+Bare BareLoop() {
+  for (;;) {
+    benchmark::DoNotOptimize(++gCounter);
+    co_await std::suspend_always();
+  }
+}
+
+void BM_Resume1000BareCoroutines(benchmark::State& state) {
+  std::vector<std::coroutine_handle<>> handles;
+  for (int i = 0; i < 1000; ++i) handles.push_back(BareLoop().handle);
+  for (auto _ : state)
+    for (auto h : handles) h.resume();
+  for (auto h : handles) h.destroy();
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Resume1000BareCoroutines);
+
 }  // namespace
 
 RP_BENCHMARK_MAIN_WITH_PEERS({"BM_Resume1000FrameTasks", "BM_Call1000StdFunctions"},
+                             {"BM_Resume1000FrameTasks", "BM_Resume1000BareCoroutines"},
                              {"BM_Call1000Updates", "BM_Call1000StdFunctions"})

@@ -12,8 +12,17 @@
 // is destroyed or the host's object is deactivated. An exception thrown out of a task ends that
 // task and is logged with its stack trace; it never reaches the frame loop.
 //
-// The scheduler owns every coroutine frame; Task is a move-only value that hands its frame over,
-// TaskHandle a weak handle to stop it or ask whether it still runs.
+// Tasks resume in the order they were started. The scheduler owns every coroutine frame; Task
+// is a move-only value that hands its frame over, TaskHandle a weak handle to stop it or ask
+// whether it still runs.
+//
+// How the scheduler keeps the frame step cheap: a task waiting one frame sits as a bare handle
+// on a ready list, in start order, and puts itself back on that list when it waits again, so a
+// frame's walk is one resume per task and nothing else. Everything that takes a task off the
+// list (a stop, its host's death, its end) happens when it happens, not on the walk: the entry
+// becomes a tombstone that resumes nothing. Tasks waiting seconds keep a list of their own,
+// looked over once per frame; a task waiting on another is on no list and is resumed by that
+// task's end.
 
 #include <coroutine>
 #include <cstdint>
@@ -27,21 +36,18 @@
 namespace engine {
 
 class Component;
+class TaskScheduler;
 
 struct TaskState {
   enum class Wait : uint8_t { None, Frame, Seconds, Task };
 
-  // What the scheduler reads and a wait writes each frame comes first, so that with the pool
-  // block's header it all lies in one cache line; the rest is touched when tasks start, stop
-  // or wait on each other.
   std::coroutine_handle<> handle;
-  // The host's life flag (kept by `host` below), or an always-true flag for a task without one.
-  const bool* hostAlive = &kNoHost;
+  TaskScheduler* scheduler = nullptr;  // set when adopted, cleared when the scheduler lets go
   bool hasHost = false;
-  bool adopted = false;   // handed to the scheduler
-  bool running = false;   // inside resume right now
-  bool done = false;      // routine ended (returned, threw)
-  bool stopped = false;   // stopped from outside
+  bool adopted = false;  // handed to the scheduler
+  bool done = false;     // routine ended (returned, threw)
+  bool stopped = false;  // stopped from outside
+  // The wait a task began before it was adopted (its eager start), placed on a list at adoption.
   Wait wait = Wait::None;
   unsigned long long waitFrame = 0;
   double waitStart = 0.0;
@@ -51,8 +57,8 @@ struct TaskState {
   std::weak_ptr<TaskState> parent;
 
   bool Finished() const { return done || stopped; }
-
-  static constexpr bool kNoHost = true;
+  // Inside a resume right now (its frame may not be freed).
+  bool Running() const;
 };
 
 class TaskHandle {
@@ -72,9 +78,16 @@ class TaskHandle {
 class Task {
  public:
   struct promise_type {
+    // Which of the scheduler's lists holds the task's handle.
+    enum class Listed : uint8_t { None, Ready, Incoming, Timed };
+
     // States and coroutine frames come from the engine's block pool: starting a task on a warm
     // level asks nothing of the heap.
     std::shared_ptr<TaskState> state = std::allocate_shared<TaskState>(PoolAllocator<TaskState>());
+    // What the frame's walk reads and writes lives here, in the coroutine frame it touches anyway.
+    unsigned long long order = 0;  // start order, from 1 at adoption; 0 before
+    uint32_t slot = 0;             // where on its list it was put last (a hint, checked on use)
+    Listed listed = Listed::None;
 
     static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
     static void operator delete(void* frame, std::size_t size) noexcept { BlockPool::Free(frame, size); }
@@ -84,13 +97,17 @@ class Task {
       return Task(state);
     }
     std::suspend_never initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept {
-      state->done = true;
-      return {};
-    }
+    // The end: a parent waiting on this task resumes at once, in its place.
+    struct FinalAwaiter {
+      bool await_ready() const noexcept { return false; }
+      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      void await_resume() const noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
+  using Handle = std::coroutine_handle<promise_type>;
 
   Task() = default;
   Task(Task&& o) noexcept : _state(std::move(o._state)) {}
@@ -106,7 +123,7 @@ class Task {
   struct Awaiter {
     std::shared_ptr<TaskState> child;
     bool await_ready() const noexcept { return !child || child->Finished(); }
-    void await_suspend(std::coroutine_handle<promise_type> h);
+    void await_suspend(Handle h);
     void await_resume() const noexcept {}
   };
   Awaiter operator co_await() && { return Awaiter{Release()}; }
@@ -117,29 +134,36 @@ class Task {
 };
 
 namespace detail {
-// The frame and time of the resume pass under way, so a task that waits again while being
-// resumed (the usual case) need not look up its engine.
-struct TaskClock {
+// The pass under way: its frame and time, whether a walk of the ready list is under way, the
+// task it is resuming (`current`), and a parent resumed by its child's end (`resumed`), which
+// runs too. A task of the walk that waits one frame again only says so (`again`): the walk puts
+// it back on the list, behind the tasks before it, so the list is rebuilt in place, in order.
+struct TaskPass {
   bool inPass = false;
+  bool walking = false;
   unsigned long long frame = 0;
   double time = 0.0;
+  void* current = nullptr;
+  void* resumed = nullptr;
+  void* again = nullptr;
 };
-inline thread_local TaskClock tTaskClock;
-void MarkWaitOutsidePass(TaskState& s);
+inline thread_local TaskPass tTaskPass;
+// A frame wait that is not the walk's own re-wait: a new task, a parent resumed by its child's
+// end, a task resumed from the seconds list.
+void QueueFrameWait(Task::promise_type& p);
 }  // namespace detail
 
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
-    // A frame wait is over in any later frame: only the frame it began in is kept.
-    TaskState& s = *h.promise().state;
-    s.wait = TaskState::Wait::Frame;
-    const detail::TaskClock& clock = detail::tTaskClock;
-    if (clock.inPass) {
-      s.waitFrame = clock.frame;
-    } else {
-      detail::MarkWaitOutsidePass(s);
+  void await_suspend(Task::Handle h) const {
+    Task::promise_type& p = h.promise();
+    detail::TaskPass& pass = detail::tTaskPass;
+    // The usual case: a task of the walk, back onto the ready list it came from.
+    if (pass.walking && p.order != 0) [[likely]] {
+      pass.again = h.address();
+      return;
     }
+    detail::QueueFrameWait(p);
   }
   void await_resume() const noexcept {}
 };
@@ -148,18 +172,19 @@ struct WaitSeconds {
   explicit WaitSeconds(double seconds) : seconds(seconds) {}
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Task::promise_type> h) const;
+  void await_suspend(Task::Handle h) const;
   void await_resume() const noexcept {}
 };
 
 // Owns every adopted task and resumes those whose wait is over, once per frame.
 class TaskScheduler {
  public:
+  TaskScheduler();
   ~TaskScheduler();
   // Adopts a task (already run to its first wait). A task that has already ended is freed at once.
   TaskHandle Adopt(Task&& task, Component* host);
   TaskHandle AdoptState(std::shared_ptr<TaskState> state, Component* host);
-  // Frame step 5: resumes every task whose wait is over, once.
+  // Frame step 5: resumes every task whose wait is over, once, in start order.
   void ResumeDue(unsigned long long frame, double time, float deltaTime);
   // Frees frames of ended tasks that are not running.
   void Collect();
@@ -167,10 +192,43 @@ class TaskScheduler {
   void StopAll();
 
  private:
-  static bool Due(const TaskState& s, unsigned long long frame, double time, float deltaTime);
-  // Resumes the parents of a task that has just returned, up the chain, while each one ends.
-  static void ResumeParents(TaskState& child);
-  std::vector<std::shared_ptr<TaskState>> _tasks;
+  friend void detail::QueueFrameWait(Task::promise_type& p);
+  friend struct WaitSeconds;
+  friend struct Task::promise_type::FinalAwaiter;
+  friend void DestroyTaskFrame(TaskState& s);
+  friend class TaskHandle;
+
+  struct IncomingEntry {
+    Task::Handle handle;
+    unsigned long long order;
+    unsigned long long waitFrame;  // due in any later frame
+  };
+  struct TimedEntry {
+    Task::Handle handle;
+    unsigned long long order;
+    unsigned long long waitFrame;
+    double waitStart;
+    double seconds;
+  };
+
+  void QueueFrame(Task::promise_type& p, unsigned long long waitFrame);
+  void QueueTimed(Task::promise_type& p, unsigned long long waitFrame, double waitStart, double seconds);
+  // Takes a task whose frame is about to be freed off whichever list holds it.
+  void Unlist(Task::promise_type& p);
+  // Puts the tasks that became due since the last walk into the ready list, in start order.
+  void TakeIncoming(unsigned long long frame, double time, float deltaTime);
+  // A parent whose child has ended without returning (stopped) resumes at the next walk.
+  void WakeParentOf(TaskState& child);
+
+  std::vector<std::shared_ptr<TaskState>> _tasks;  // every adopted task, in start order
+  std::vector<std::coroutine_handle<>> _ready;   // due at the next walk, in start order
+  std::vector<std::coroutine_handle<>> _merged;  // scratch of TakeIncoming
+  std::vector<IncomingEntry> _joining;           // scratch of TakeIncoming
+  std::vector<IncomingEntry> _incoming;            // frame waits begun off the walk, any order
+  std::vector<TimedEntry> _timed;                  // seconds waits, any order
+  unsigned long long _nextOrder = 1;
+  bool _walking = false;
+  bool _needsCollect = false;
 };
 
 // Frees a suspended coroutine frame, if the task owns one that is not running.

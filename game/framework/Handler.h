@@ -11,6 +11,8 @@
 // a destroyed receiver is never called (its handler stays on the bus). A handler may have no
 // receiver at all (Handler<S>::Free<&fn>()); it is stored like any other and never called.
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -24,6 +26,15 @@ namespace game::framework {
 template <class S>
 class Handler;
 
+namespace detail {
+struct DeliverySlot;
+// Delivers a signal to `slot` and to the slots after it bound to the same operation, while
+// their receivers live and the list stays as it was (`version` still `expected`); returns the
+// first slot it did not deliver to. A handler that throws is reported and the run goes on.
+using DeliveryRun = const DeliverySlot* (*)(const DeliverySlot* slot, const DeliverySlot* end, const void* signal,
+                                            const uint64_t& version, uint64_t expected);
+}  // namespace detail
+
 // A handler with its signal type erased: what the bus's lists hold.
 struct AnyHandler {
   using Call = void (*)(void* receiver, const void* signal);
@@ -32,6 +43,7 @@ struct AnyHandler {
   void* receiver = nullptr;                    // none: a free operation, never called
   std::shared_ptr<engine::LifeToken> life;     // set when the receiver is an engine object
   Call call = nullptr;
+  detail::DeliveryRun run = nullptr;  // the bus's loop over entries of this operation; none: by `call`
 
   bool Empty() const { return call == nullptr; }
   bool HasReceiver() const { return receiver != nullptr; }
@@ -89,6 +101,53 @@ void CallFree(void*, const void* signal) {
   F(*static_cast<const S*>(signal));
 }
 
+// What a bus's list holds for each entry, packed for delivery: the run, the call, the receiver
+// and the flag that says it may be called (see SignalBus).
+struct DeliverySlot {
+  DeliveryRun run;
+  AnyHandler::Call call;
+  void* receiver;
+  const bool* callable;
+};
+
+// Logs a handler's failure with its stack trace (the bus's rule for a throwing handler).
+[[gnu::cold, gnu::noinline]] void ReportHandlerFailure(const std::exception* e);
+
+// The run of member operation M: its calls inlined into the loop, so a list of many receivers
+// of one kind (the usual list) costs one indirect call in all.
+template <class C, auto M, class S>
+const DeliverySlot* RunMember(const DeliverySlot* slot, const DeliverySlot* end, const void* signal,
+                              const uint64_t& version, uint64_t expected) {
+  const S& s = *static_cast<const S*>(signal);
+  do {
+    try {
+      (static_cast<C*>(slot->receiver)->*M)(s);
+    } catch (const std::exception& e) {
+      ReportHandlerFailure(&e);
+    } catch (...) {
+      ReportHandlerFailure(nullptr);
+    }
+    ++slot;
+  } while (slot != end && version == expected && slot->run == &RunMember<C, M, S> && *slot->callable);
+  return slot;
+}
+
+// The run of an entry known only by its call.
+inline const DeliverySlot* RunCall(const DeliverySlot* slot, const DeliverySlot* end, const void* signal,
+                                   const uint64_t& version, uint64_t expected) {
+  do {
+    try {
+      slot->call(slot->receiver, signal);
+    } catch (const std::exception& e) {
+      ReportHandlerFailure(&e);
+    } catch (...) {
+      ReportHandlerFailure(nullptr);
+    }
+    ++slot;
+  } while (slot != end && version == expected && slot->run == &RunCall && *slot->callable);
+  return slot;
+}
+
 }  // namespace detail
 
 template <class S>
@@ -109,6 +168,7 @@ class Handler {
     h._erased.handlerType = typeid(Handler<S>);
     h._erased.receiver = static_cast<void*>(owner);
     h._erased.call = &detail::CallMember<Owner, M, S>;
+    h._erased.run = &detail::RunMember<Owner, M, S>;
     if constexpr (std::is_base_of_v<engine::Object, Owner>) {
       if (owner) h._erased.life = owner->Life();
     }

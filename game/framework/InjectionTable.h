@@ -257,6 +257,7 @@ class Injection {
         h.receiver = static_cast<void*>(static_cast<Owner*>(static_cast<C*>(owner)));
         h.life = receiver.Life();
         h.call = &framework::detail::CallMember<Owner, M, S>;
+        h.run = &framework::detail::RunMember<Owner, M, S>;
         return h;
       };
     } else if constexpr (Tr::arity != 1) {

@@ -45,7 +45,7 @@ SignalBus& SignalBus::Sub(std::type_index type, const AnyHandler& obj) {
   // Whether delivery calls the entry is settled here, once; a receiver's death clears its flag.
   const bool called = !obj.Empty() && obj.handlerType == type && obj.HasReceiver();
   const bool* callable = !called ? &kNotCallable : obj.life ? &obj.life->alive : &kCallable;
-  list.slots.push_back({obj.call, obj.receiver, callable});
+  list.slots.push_back({obj.run ? obj.run : &detail::RunCall, obj.call, obj.receiver, callable});
   ++list.version;
   return *this;
 }
@@ -63,8 +63,10 @@ SignalBus& SignalBus::UnSub(std::type_index type, const AnyHandler& obj) {
 
 SignalBus& SignalBus::Clear() {
   // A delivery under way keeps walking the list it holds; the map starts afresh.
-  if (_delivering > 0)
+  if (_delivering > 0) {
     for (auto& [type, list] : _dictionary) _retired.push_back(std::move(list));
+    _hasRetired = !_retired.empty();
+  }
   _dictionary.clear();
   _byIndex.clear();
   return *this;
@@ -104,8 +106,11 @@ void SignalBus::ThrowListChanged(std::type_index type) {
                       "its own delivery");
 }
 
-void SignalBus::ReportFailure(const std::exception* e) { LogFailureTrace(e); }
+void detail::ReportHandlerFailure(const std::exception* e) { LogFailureTrace(e); }
 
-void SignalBus::DropRetired() { _retired.clear(); }
+void SignalBus::DropRetired() {
+  _retired.clear();
+  _hasRetired = false;
+}
 
 }  // namespace game::framework

@@ -88,11 +88,7 @@ class SignalBus : public engine::Object {
   // it), an always-set flag for receivers that are not engine objects, or a never-set one for
   // entries that are never called (empty, without a receiver, of another handler type): one
   // test per entry, and the rare cases are told apart off the loop.
-  struct Slot {
-    AnyHandler::Call call;
-    void* receiver;
-    const bool* callable;
-  };
+  using Slot = detail::DeliverySlot;
   struct List {
     std::vector<AnyHandler> entries;  // the handlers as subscribed (equality, ownership)
     std::vector<Slot> slots;          // the same, in the same order, for delivery
@@ -116,34 +112,30 @@ class SignalBus : public engine::Object {
   }
 
   List& GetList(std::type_index type);
-  // Calls every entry of `list` in order. Inline, so that a fire is one loop over the slots in
-  // the caller; everything that is not a call of a live receiver is out of line.
+  // Calls every entry of `list` in order. Inline, so that a fire is one loop in the caller; a run
+  // of entries bound to the same operation is delivered by that operation's own loop, one call
+  // for the run (see detail::RunMember); everything that is not a call of a live receiver is
+  // out of line.
   void Deliver(List& list, std::type_index type, const void* data) {
     struct Depth {
       SignalBus& bus;
       explicit Depth(SignalBus& b) : bus(b) { ++bus._delivering; }
       ~Depth() {
-        if (--bus._delivering == 0 && !bus._retired.empty()) [[unlikely]]
+        if (--bus._delivering == 0 && bus._hasRetired) [[unlikely]]
           bus.DropRetired();
       }
     } depth(*this);
     const uint64_t version = list.version;
     // Any change to the list bumps its version, and the walk stops at the first change, so the
     // slots stay where they are for as long as the walk reads them.
-    const Slot* slots = list.slots.data();
-    const size_t count = list.slots.size();
-    for (size_t i = 0; i < count; ++i) {
-      const Slot& slot = slots[i];
-      if (*slot.callable) [[likely]] {
-        try {
-          slot.call(slot.receiver, data);
-        } catch (const std::exception& e) {
-          ReportFailure(&e);
-        } catch (...) {
-          ReportFailure(nullptr);
-        }
+    const Slot* const first = list.slots.data();
+    const Slot* const end = first + list.slots.size();
+    for (const Slot* slot = first; slot != end;) {
+      if (*slot->callable) [[likely]] {
+        slot = slot->run(slot, end, data, list.version, version);
       } else {
-        SkipEntry(list, i, type);
+        SkipEntry(list, static_cast<size_t>(slot - first), type);
+        ++slot;
       }
       if (list.version != version) [[unlikely]]
         ThrowListChanged(type);
@@ -151,7 +143,6 @@ class SignalBus : public engine::Object {
   }
   // The rare paths of a delivery.
   [[gnu::cold, gnu::noinline]] static void SkipEntry(const List& list, size_t i, std::type_index type);
-  [[gnu::cold, gnu::noinline]] static void ReportFailure(const std::exception* e);
   [[gnu::cold, gnu::noinline, noreturn]] static void ThrowListChanged(std::type_index type);
   [[gnu::cold, gnu::noinline]] void DropRetired();
 
@@ -159,6 +150,7 @@ class SignalBus : public engine::Object {
   std::vector<List*> _byIndex;  // by SignalIndex; nullptr until first fired
   // Lists dropped by Clear while a delivery walks them; freed when the outermost one ends.
   std::vector<std::unique_ptr<List>> _retired;
+  bool _hasRetired = false;  // _retired is not empty
   int _delivering = 0;
 };
 

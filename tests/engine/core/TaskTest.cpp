@@ -174,3 +174,93 @@ TEST_F(TaskFixture, TaskMayStopItselfOrDestroyItsHost) {
   EXPECT_EQ(engine.Scenes().GetActiveScene()->Roots().size(), 0u);
   EXPECT_EQ(marks, (std::vector<std::string>{"after stop@2"}));
 }
+
+namespace {
+
+// Marks its name each time it resumes, waiting frames, or seconds when `seconds` is set.
+Task Named(Host* h, std::string name, double seconds = -1.0) {
+  for (;;) {
+    h->Mark(name);
+    if (seconds >= 0.0)
+      co_await WaitSeconds(seconds);
+    else
+      co_await NextFrame();
+  }
+}
+
+// Records when the coroutine frame holding it is freed.
+struct FreedAt {
+  Host* h;
+  std::string name;
+  ~FreedAt() { h->Mark(name + " freed"); }
+};
+
+}  // namespace
+
+TEST_F(TaskFixture, TasksResumeInStartOrderWhateverTheyWaitedFor) {
+  // a waits frames; b waits seconds, so it joins the frame's walk only now and then; c is started
+  // by a from inside the walk, d between frames; all resume in the order they were started.
+  auto starter = [](Host* h) -> Task {
+    h->Mark("a");
+    co_await NextFrame();
+    h->Mark("a");
+    h->StartTask(Named(h, "c"));
+    for (;;) {
+      co_await NextFrame();
+      h->Mark("a");
+    }
+  };
+  Frames(1);  // frame 1
+  host->StartTask(starter(host));
+  host->StartTask(Named(host, "b", 0.15));
+  Frames(1);  // frame 2
+  host->StartTask(Named(host, "d"));
+  Frames(3);  // frames 3 to 5
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"a@1", "b@1", "a@2", "c@2", "d@2", "a@3", "b@3", "c@3", "d@3",
+                                                   "a@4", "c@4", "d@4", "a@5", "b@5", "c@5", "d@5"}));
+}
+
+TEST_F(TaskFixture, ATaskStoppedByAnotherNeverResumesAndIsFreedAtOnce) {
+  // The stopper runs between its two victims, so one has already resumed this frame and the
+  // other has not.
+  auto victim = [](Host* h, std::string name) -> Task {
+    FreedAt guard{h, name};
+    for (;;) {
+      h->Mark(name);
+      co_await NextFrame();
+    }
+  };
+  TaskHandle before, after;
+  auto stopper = [&](Host* h) -> Task {
+    co_await NextFrame();
+    before.Stop();
+    after.Stop();
+    h->Mark("stopped both");
+  };
+  Frames(1);  // frame 1
+  before = host->StartTask(victim(host, "before"));
+  host->StartTask(stopper(host));
+  after = host->StartTask(victim(host, "after"));
+  Frames(3);
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"before@1", "after@1", "before@2", "before freed@2",
+                                                   "after freed@2", "stopped both@2"}));
+  EXPECT_FALSE(before.IsRunning());
+  EXPECT_FALSE(after.IsRunning());
+  EXPECT_EQ(engine.Tasks().Count(), 0u);
+}
+
+TEST_F(TaskFixture, AParentResumedByItsChildsEndKeepsItsTurn) {
+  auto parent = [](Host* h) -> Task {
+    co_await WaitThenMark(h, 0.05);  // the child ends in frame 2
+    for (;;) {
+      h->Mark("parent");
+      co_await NextFrame();
+    }
+  };
+  Frames(1);  // frame 1
+  host->StartTask(parent(host));
+  host->StartTask(Named(host, "later"));
+  Frames(2);  // frames 2 and 3
+  EXPECT_EQ(host->marks, (std::vector<std::string>{"begin@1", "later@1", "end@2", "parent@2", "later@2", "parent@3",
+                                                   "later@3"}));
+}

@@ -21,6 +21,7 @@ struct Ear : engine::Object {
     if (extra) extra();
   }
   void OnStart(const OnStartLevel&) { Note(name + " start"); }
+  void Die() { MarkDestroyed(); }
   void OnAttach(const OnAttachRope&) { Note(name + " attach"); }
   void Fails(FinishSignal) { throw engine::Error(name + " is broken"); }
   void Mutates(FinishSignal s) {
@@ -79,6 +80,20 @@ TEST_F(SignalBusTest, FailingWrongAndReceiverLessEntriesAreSkipped) {
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 4);
   EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "is broken"));
   EXPECT_EQ(bus.Count<FinishSignal>(), 6u);
+}
+
+TEST_F(SignalBusTest, ReceiversOfOneOperationAreEachCheckedAndEachFailureIsTheirOwn) {
+  // One operation on many receivers is delivered as a run: a receiver destroyed by an earlier
+  // handler of the run is skipped with its error, one that throws is logged, and the run goes on.
+  engine::LogCapture log;
+  Ear a("a"), gone("gone"), thrower("thrower"), d("d");
+  a.extra = [&] { gone.Die(); };
+  thrower.extra = [] { throw engine::Error("winch jammed"); };
+  for (Ear* e : {&a, &gone, &thrower, &d}) bus.Sub<&Ear::OnFinish>(e);
+  bus.Fire(FinishSignal(true, 4, true));
+  EXPECT_THAT(journal.lines, ElementsAre("a finish 4", "thrower finish 4", "d finish 4"));
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "destroyed receiver"));
 }
 
 TEST_F(SignalBusTest, NestedFireCompletesBeforeTheOuterWalkGoesOn) {
