@@ -113,6 +113,8 @@ float& FullBodyIK::WeightField(Limb limb) {
 }
 
 FullBodySolver& FullBodyIK::GetSolver() {
+  // Whoever asks may change the solver's settings or pose: the next solve works in full.
+  _settled.valid = false;
   if (!_solver) _solver = std::make_unique<FullBodySolver>(Solver ? FullBodySolverSettings(*Solver) : FullBodySolverSettings{});
   return *_solver;
 }
@@ -124,6 +126,7 @@ void FullBodyIK::Awake() {
 
 void FullBodyIK::OnDestroy() {
   _solver.reset();
+  _settled.valid = false;
   _bound = false;
 }
 
@@ -141,6 +144,7 @@ BonePose FullBodyIK::RootPose() const {
 
 bool FullBodyIK::Bind() {
   _bound = false;
+  _settled.valid = false;
   _bindFailed = true;
   std::string where = "FullBodyIK on \"" + GetSceneObject().Path() + "\"";
   Transform& root = GetTransform();
@@ -205,13 +209,17 @@ void FullBodyIK::Solve() {
   if (!_bound) {
     if (_bindFailed || !Bind()) return;
   }
+  if (StillSettled()) return;
   FullBodySolver& solver = GetSolver();
 
   // Bones nobody else moved since the last solve go back to rest, so poses do not build up.
+  // Only a solve that starts from rest (or from the same turns again) can be found settled later.
+  bool fromRest = true;
   for (B bone : kMovingBones) {
     int i = static_cast<int>(bone);
     Transform* t = _bones[i].Get();
     if (t && _written[i] && t->LocalRotation() == _writtenRotation[i]) t->SetLocalRotation(_restRotation[i]);
+    if (t && t->LocalRotation() != glm::normalize(_restRotation[i])) fromRest = false;
   }
 
   solver.SetRootPose(RootPose());
@@ -232,6 +240,9 @@ void FullBodyIK::Solve() {
     Transform* effector = EffectorField(limb).Get();
     solver.SetWeight(limb, effector ? WeightField(limb) : 0.0f);
     if (effector) solver.SetTarget(limb, effector->Position());
+    _settled.effector[l] = effector;
+    _settled.effectorVersion[l] = effector ? effector->Version() : 0u;
+    _settled.weight[l] = WeightField(limb);
   }
 
   solver.Solve();
@@ -245,6 +256,32 @@ void FullBodyIK::Solve() {
     _writtenRotation[i] = t->LocalRotation();
     _written[i] = true;
   }
+
+  _settled.valid = fromRest;
+  _settled.structure = Scene::StructureVersion();
+  _settled.root = GetTransform().Version();
+  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+    const Transform* t = _bones[i].Get();
+    _settled.bone[i] = t;
+    _settled.boneVersion[i] = t ? t->Version() : 0u;
+  }
+}
+
+bool FullBodyIK::StillSettled() const {
+  const Settled& s = _settled;
+  if (!s.valid || s.structure != Scene::StructureVersion() || s.root != GetTransform().Version()) return false;
+  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+    const Transform* t = _bones[i].Get();
+    if (t != s.bone[i] || (t && t->Version() != s.boneVersion[i])) return false;
+  }
+  for (int l = 0; l < kLimbCount; ++l) {
+    Limb limb = static_cast<Limb>(l);
+    const Transform* effector = const_cast<FullBodyIK*>(this)->EffectorField(limb).Get();
+    if (effector != s.effector[l] || (effector && effector->Version() != s.effectorVersion[l])) return false;
+    const float weight = const_cast<FullBodyIK*>(this)->WeightField(limb);
+    if (!(weight == s.weight[l])) return false;
+  }
+  return true;
 }
 
 void FullBodyIK::Describe(data::Kind<FullBodyIK>& k) {

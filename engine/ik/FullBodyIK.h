@@ -85,6 +85,22 @@ class FullBodyIK : public Component {
   std::array<bool, kHumanoidBoneCount> _written{};
   bool _bound = false;
   bool _bindFailed = false;
+
+  // What the last solve started from. When none of it has changed since (no bone, effector or
+  // the character itself moved, nobody else turned a bone, the weights are the same), solving
+  // again would write the very same rotations, so the bones are left as they are.
+  struct Settled {
+    bool valid = false;
+    unsigned long long structure = 0;
+    unsigned root = 0;
+    std::array<const Transform*, kHumanoidBoneCount> bone{};
+    std::array<unsigned, kHumanoidBoneCount> boneVersion{};
+    std::array<const Transform*, kLimbCount> effector{};
+    std::array<unsigned, kLimbCount> effectorVersion{};
+    std::array<float, kLimbCount> weight{};
+  };
+  bool StillSettled() const;
+  Settled _settled;
 };
 
 }  // namespace engine::ik

@@ -1,6 +1,7 @@
 #include "engine/ik/FullBodyIK.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -134,6 +135,49 @@ TEST_F(FullBodyIKTest, SamePullEveryFrameGivesTheSamePose) {
   _c.Effector(Limb::RightArm).SetPosition(Root(Limb::RightArm) + Dir({0.3f, -0.2f, 0.1f}));
   _engine.Frame(kDt);
   EXPECT_GT(std::abs(_c.Bone(B::Chest).LocalRotation().w), 1.0f - 1e-6f);
+}
+
+TEST_F(FullBodyIKTest, StillCharacterKeepsItsBonesUntilSomethingItReadsChanges) {
+  auto versions = [&] {
+    std::array<unsigned, kHumanoidBoneCount> out;
+    for (int i = 0; i < kHumanoidBoneCount; ++i) out[i] = _c.bones[i]->GetTransform().Version();
+    return out;
+  };
+  const glm::vec3 reach = Root(Limb::RightArm) + Dir({1.5f, 1.0f, 1.0f});
+  _c.Effector(Limb::RightArm).SetPosition(reach);
+  _engine.Frame(kDt);
+  _engine.Frame(kDt);  // the first solve started from the authored pose, this one from rest
+  const auto rotations = LocalRotations(_c);
+  const auto before = versions();
+  for (int i = 0; i < 3; ++i) _engine.Frame(kDt);
+  // Nothing moved: the same turns again, and the bones are not touched (physics and ropes see no move).
+  EXPECT_EQ(versions(), before);
+  const auto again = LocalRotations(_c);
+  for (int i = 0; i < kHumanoidBoneCount; ++i) EXPECT_TRUE(again[i] == rotations[i]) << HumanoidBoneName(static_cast<B>(i));
+
+  // Each thing the solve reads, changed, is solved again.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> check;
+  };
+  const glm::vec3 nearHand = Root(Limb::LeftArm) + Dir({-0.2f, -0.3f, 0.3f});
+  const Case cases[] = {
+      {"an effector moved", [&] { _c.Effector(Limb::LeftArm).SetPosition(nearHand); },
+       [&] { EXPECT_LT(glm::distance(_c.End(Limb::LeftArm), nearHand), 1e-3f); }},
+      {"a weight changed", [&] { _c.ik->RightArmWeight = 0.0f; },
+       [&] { EXPECT_GT(std::abs(_c.Bone(B::RightUpperArm).LocalRotation().w), 1.0f - 1e-6f); }},
+      {"the character moved", [&] { _c.root->GetTransform().SetPosition(glm::vec3(-1.0f, 0.5f, 3.0f)); },
+       [&] { EXPECT_LT(glm::distance(_c.End(Limb::LeftArm), _c.Effector(Limb::LeftArm).Position()), 1e-3f); }},
+      {"a bone turned by someone else", [&] { _c.Bone(B::LeftLowerArm).SetLocalRotation(_turn); },
+       [&] { EXPECT_LT(glm::distance(_c.End(Limb::LeftArm), _c.Effector(Limb::LeftArm).Position()), 1e-3f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    _engine.Frame(kDt);
+    c.check();
+  }
 }
 
 TEST_F(FullBodyIKTest, DisabledComponentLeavesBonesStillFromTheNextFrame) {
