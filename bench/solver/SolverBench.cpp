@@ -58,9 +58,9 @@ void Solve(benchmark::State& state, const char* scene) {
 
 // Level 12: four winches over four limbs, a trap (208 assignments). 1: one job; 0: every core.
 BENCHMARK_CAPTURE(Solve, level12, "level12")->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-// Level 21: an order level (two characters, three winches, 528 assignments): its traps tear only
+// Level 23: an order level (two characters, three winches, 528 assignments): its traps tear only
 // one rope at a time.
-BENCHMARK_CAPTURE(Solve, level21, "level21")->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(Solve, level23, "level23")->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -135,7 +135,7 @@ LEVELS = [
         "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
         "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
     },
-    # Levels 18, 19 and 21 are orders. Their near winch hangs just above a shoulder: pulled, it
+    # Levels 18, 21 and 23 are orders. Their near winch hangs just above a shoulder: pulled, it
     # raises that hand well past the pose check's tolerance, so the win needs it, and its short
     # rope stays tight afterwards (a rope shorter than 1 does not give while another winch pulls).
     # Pulled last it is harmless; pulled first, the next winch reeled to its limit tears its limb.
@@ -148,7 +148,20 @@ LEVELS = [
         "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
     },
-    {  # 19: the order again, with a leg (the side winch stands far enough out for its rope to give)
+    {  # 19: two characters, both hands across
+        "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
+        "characters": [-0.85, 0.85], "camera": -11.0,
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
+    },
+    {  # 20: crossing beside a trap
+        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
+        "characters": [0.0],
+        "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
+        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    },
+    {  # 21: the order again, with a leg (the side winch stands far enough out for its rope to give)
         "title": "Wait your turn", "in_turn": True,
         "idea": "the order again: the arm up and the leg out first, the near winch last; held before them, it tears the other arm",
         "characters": [0.0],
@@ -156,13 +169,13 @@ LEVELS = [
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
     },
-    {  # 20: two characters, both hands across
-        "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
-        "characters": [-0.85, 0.85], "camera": -11.0,
-        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
-        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
+    {  # 22: both arms across
+        "title": "Hug", "idea": "both hands across the body at once",
+        "characters": [0.0],
+        "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
+        "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
     },
-    {  # 21: the order with two characters
+    {  # 23: the order with two characters
         "title": "After you", "in_turn": True,
         "idea": "the order with two characters: the far arm first, the near winch last",
         "characters": [-0.85, 0.85], "camera": -11.0,
@@ -170,24 +183,11 @@ LEVELS = [
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
-    {  # 22: crossing beside a trap
-        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
-        "characters": [0.0],
-        "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
-        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
-        "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
-    },
-    {  # 23: one stands, one lies
+    {  # 24: one stands, one lies
         "title": "Wake up", "idea": "two characters, one of them lying",
         "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
         "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
-    },
-    {  # 24: both arms across
-        "title": "Hug", "idea": "both hands across the body at once",
-        "characters": [0.0],
-        "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
-        "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
     },
     {  # 25: three characters
         "title": "Three's company", "idea": "three characters, one rope each",

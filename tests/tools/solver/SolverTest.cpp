@@ -178,7 +178,7 @@ struct TurnTrapCase {
 TEST(SolverLevels, TrapsSprungOneRopeAtATimeAreFound) {
   const TurnTrapCase cases[] = {
       {"level18", "Winches/Near Winch"},
-      {"level19", "Winches/Near Winch"},
+      {"level21", "Winches/Near Winch"},
   };
   for (const auto& c : cases) {
     const auto r = Solve(c.level);
