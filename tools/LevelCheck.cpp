@@ -5,10 +5,16 @@
 // it should lie on, and after a tear the fastest flung body part and how long the ragdoll took to
 // come to rest. Exits non-zero when a level fails its check or any of those passes its limit.
 //
-//   level_check [--build-list assets/build.json] [--work DIR] [--level K] [--jobs N]
+//   level_check [--build-list assets/build.json] [--work DIR] [--level K] [--jobs N] [--solve]
+//               [--max-assignments N]
 //
 // Sessions play in child processes, as many at once as there are cores (--jobs); the table comes
 // out in the same order whatever finishes first.
+//
+// With --solve it then hands every checked level to the level solver, which searches it from its
+// scene alone, and adds the solver's verdicts: a level fails when the solver finds no win, when a
+// trap level (one with a losing script) has no tearing assignment, or when it is won before any
+// rope is pulled. --max-assignments bounds the solver's search per level.
 
 #include <chrono>
 #include <CLI/CLI.hpp>
@@ -25,6 +31,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "tools/LevelSession.h"
+#include "tools/solver/Solver.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +96,11 @@ int main(int argc, char** argv) {
   cli.add_option("--build-list", buildList, "Build list");
   cli.add_option("--work", work, "Folder for the sessions' data folders (emptied first)");
   cli.add_option("--level", only, "Check only this build index");
+  bool solve = false;
+  solver::SolverOptions solverBase;
+  cli.add_flag("--solve", solve, "Also search every checked level with the level solver and fail it on the solver's verdicts");
+  cli.add_option("--max-assignments", solverBase.maxAssignments, "With --solve: assignments the solver tries per level at most")
+      ->check(CLI::Range(1LL, 100000000LL));
   CLI11_PARSE(cli, argc, argv);
 
   engine::Log::SetStderrEnabled(false);
@@ -228,6 +240,32 @@ int main(int argc, char** argv) {
   const double played = static_cast<double>(framesPlayed) / 60.0;
   std::printf("played %lld frames (%.1f s of game time) in %.2f s: %.0fx real time\n", framesPlayed, played, wall,
               wall > 0 ? played / wall : 0.0);
+
+  if (solve) {
+    // The solver's verdicts, level by level, from the scene alone (no script).
+    std::printf("\n%-6s %-10s %-6s %-7s %-6s %-7s %-6s %s\n", "level", "scene", "wins", "short", "tears", "prepull",
+                "score", "solver's verdict");
+    for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
+      if (only >= 0 && i != only) continue;
+      const std::string name = fs::path(scenes[i]).stem().string();
+      solver::SolverOptions o = solverBase;
+      o.buildList = buildList;
+      o.level = i;
+      o.jobs = jobs;
+      o.dataDir = (fs::path(work) / (name + "-solve")).string();
+      const solver::LevelReport r = solver::SolveLevel(o);
+      const std::vector<std::string> failed = solver::VerdictFailures(r, solver::IsTrapLevel(scenes[i]));
+      std::string verdict;
+      for (const auto& f : failed) verdict += (verdict.empty() ? "" : "; ") + f;
+      if (failed.empty()) verdict = r.exhaustive ? "solved" : "solved (budget cut the assignments)";
+      char shortest[32];
+      std::snprintf(shortest, sizeof shortest, "%.1f s", r.shortestHold);
+      std::printf("%-6d %-10s %-6d %-7s %-6d %-7s %-6.2f %s\n", i, name.c_str(), r.winning, r.solved ? shortest : "-",
+                  r.losing, r.wonBeforePull ? "yes" : "no", r.score, verdict.c_str());
+      std::fflush(stdout);
+      failures += failed.empty() ? 0 : 1;
+    }
+  }
   std::printf("%s\n", failures == 0 ? "all levels pass" : (std::to_string(failures) + " check(s) failed").c_str());
   return failures == 0 ? 0 : 1;
 }

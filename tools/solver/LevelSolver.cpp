@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
     const std::string name = fs::path(scenes[i]).stem().string();
     const std::string solutionPath = session::SolutionScript::PathFor(scenes[i]);
     json solutionFile = ReadJson(solutionPath);
-    const bool trap = solutionFile.is_object() && solutionFile.contains("lose") && solutionFile["lose"].is_array() &&
-                      !solutionFile["lose"].empty();
+    const bool trap = solver::IsTrapLevel(scenes[i]);
     solver::SolverOptions o = base;
     o.buildList = buildList;
     o.level = i;
@@ -139,12 +138,10 @@ int main(int argc, char** argv) {
     sessions += r.sessions;
     game += r.gameSeconds;
     std::string notes;
-    if (!r.solved) notes += "no win found; ";
-    if (trap && r.losing == 0) notes += "a trap level without a tearing assignment; ";
-    if (r.wonBeforePull) notes += "won before any rope was pulled; ";
+    const std::vector<std::string> failed = solver::VerdictFailures(r, trap);
+    for (auto& f : failed) notes += f + "; ";
     if (!r.exhaustive) notes += "budget cut the assignments; ";
-    for (auto& e : r.errors) notes += e + "; ";
-    const bool ok = r.solved && !(trap && r.losing == 0) && !r.wonBeforePull && r.errors.empty();
+    const bool ok = failed.empty();
     failures += ok ? 0 : 1;
     int reachable = 0, useful = 0;
     for (auto& p : r.pairs) {

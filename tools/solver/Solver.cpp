@@ -26,6 +26,7 @@
 #include "game/gameplay/RopeHead.h"
 #include "game/level/LevelHelper.h"
 #include "session/SolutionPlayer.h"
+#include "session/SolutionScript.h"
 #include "tools/LevelSession.h"
 
 namespace solver {
@@ -1139,6 +1140,21 @@ LevelReport SolveLevel(const SolverOptions& o) {
   R.gameSeconds = static_cast<double>(rootFrames + L.childFrames) * L.dt;
   R.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
   return R;
+}
+
+bool IsTrapLevel(const std::string& scenePath) {
+  std::string error;
+  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scenePath), error);
+  return script && !script->lose.empty();
+}
+
+std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap) {
+  std::vector<std::string> out;
+  if (!r.solved) out.push_back("no win found");
+  if (trap && r.losing == 0) out.push_back("a trap level without a tearing assignment");
+  if (r.wonBeforePull) out.push_back("won before any rope was pulled");
+  for (const auto& e : r.errors) out.push_back(e);
+  return out;
 }
 
 }  // namespace solver

@@ -144,6 +144,14 @@ struct LevelReport {
 
 LevelReport SolveLevel(const SolverOptions& options);
 
+// A trap level is one whose solution script (beside the scene) has a losing script.
+bool IsTrapLevel(const std::string& scenePath);
+
+// What fails a level in the solver's report, each as a short reason: no win found, a trap level
+// without a tearing assignment, won before any rope is pulled, and the search's own errors.
+// Empty when the level passes.
+std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap);
+
 // The script of an assignment and a hold plan, in the level scripts' shape, with a last wait
 // (0 for none). In turn, each head is dragged on just before its winch's first hold (drag, wait,
 // hold, wait per rope), as the designers' in-turn scripts are written.

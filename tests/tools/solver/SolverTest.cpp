@@ -169,6 +169,44 @@ TEST(SolverLevels, TheFirstTrapsDecoyTearsTheArm) {
   EXPECT_EQ(Assigned(r, r.bestAssignment).find("Near"), std::string::npos) << Assigned(r, r.bestAssignment);
 }
 
+struct VerdictCase {
+  const char* name;
+  bool solved, trap;
+  int losing;
+  bool wonBeforePull;
+  std::vector<std::string> failures;
+};
+
+// What fails a level in the solver's report, as the level check and the solver's own table both judge it.
+TEST(SolverVerdicts, NoWinAnUnsprungTrapOrAWinBeforeAnyPullFailALevel) {
+  const VerdictCase cases[] = {
+      {"solved, no trap", true, false, 0, false, {}},
+      {"solved trap with a tear", true, true, 3, false, {}},
+      {"tears on a level that is not a trap", true, false, 2, false, {}},
+      {"no win", false, false, 0, false, {"no win found"}},
+      {"a trap that never tears", true, true, 0, false, {"a trap level without a tearing assignment"}},
+      {"won at the first tap", true, false, 0, true, {"won before any rope was pulled"}},
+      {"everything wrong", false, true, 0, true,
+       {"no win found", "a trap level without a tearing assignment", "won before any rope was pulled"}},
+  };
+  for (const auto& c : cases) {
+    solver::LevelReport r;
+    r.solved = c.solved;
+    r.losing = c.losing;
+    r.wonBeforePull = c.wonBeforePull;
+    EXPECT_EQ(solver::VerdictFailures(r, c.trap), c.failures) << c.name;
+  }
+  solver::LevelReport broken;
+  broken.solved = true;
+  broken.errors = {"the scene has no winch"};
+  EXPECT_EQ(solver::VerdictFailures(broken, false), std::vector<std::string>{"the scene has no winch"});
+
+  const std::string scenes = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/";
+  EXPECT_FALSE(solver::IsTrapLevel(scenes + "level01.json"));
+  EXPECT_TRUE(solver::IsTrapLevel(scenes + "level04.json"));
+  EXPECT_FALSE(solver::IsTrapLevel(scenes + "no-such-level.json"));
+}
+
 struct TurnTrapCase {
   const char* level;
   const char* heldFirst;  // the winch whose rope, held before another head goes on, tears a limb
