@@ -341,7 +341,7 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
   size_t write = 0;
   pass.walking = true;
   for (size_t i = 0; i < count; ++i) {
-    const std::coroutine_handle<> h = list[i];
+    std::coroutine_handle<> h = list[i];  // not const: older libraries declare resume() non-const
     pass.current = h.address();
     h.resume();
     if (pass.again == h.address()) [[likely]] {
