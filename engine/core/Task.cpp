@@ -76,7 +76,16 @@ void Task::promise_type::unhandled_exception() {
   }
 }
 
-std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
+Task::promise_type::FinalTransfer Task::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
+#if defined(__EMSCRIPTEN__)
+  // Nothing here may touch this awaiter after the call: the parent may destroy this task's frame.
+  HandOff(h).resume();
+#else
+  return HandOff(h);
+#endif
+}
+
+std::coroutine_handle<> Task::promise_type::FinalAwaiter::HandOff(Handle h) noexcept {
   promise_type& p = h.promise();
   TaskState& s = *p.state;
   s.done = true;

@@ -97,10 +97,18 @@ class Task {
       return Task(state);
     }
     std::suspend_never initial_suspend() noexcept { return {}; }
-    // The end: a parent waiting on this task resumes at once, in its place.
+    // The end: a parent waiting on this task resumes at once, in its place: by a tail call
+    // where there is one; in the browser (no tail calls in its WebAssembly) by a plain call, a
+    // stack frame for each ending task in a chain.
+#if defined(__EMSCRIPTEN__)
+    using FinalTransfer = void;
+#else
+    using FinalTransfer = std::coroutine_handle<>;
+#endif
     struct FinalAwaiter {
       bool await_ready() const noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      FinalTransfer await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      static std::coroutine_handle<> HandOff(std::coroutine_handle<promise_type> h) noexcept;
       void await_resume() const noexcept {}
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
