@@ -155,7 +155,9 @@ TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
     EXPECT_EQ(Winches(), before);
     // Under the panel and the finish screen the level's time stands still (a release off the
     // panel closes it).
-    if (c.openSettings || c.finished) EXPECT_EQ(held, time);
+    if (c.openSettings || c.finished) {
+      EXPECT_EQ(held, time);
+    }
     EXPECT_EQ(S().BuildIndex(), 5) << "no button was clicked by a drag off it";
   }
 }
