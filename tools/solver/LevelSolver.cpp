@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
     if (only >= 0 && i != only) continue;
     const std::string name = fs::path(scenes[i]).stem().string();
     const std::string solutionPath = session::SolutionScript::PathFor(scenes[i]);
-    json solutionFile = ReadJson(solutionPath);
     const bool trap = solver::IsTrapLevel(scenes[i]);
     solver::SolverOptions o = base;
     o.buildList = buildList;
@@ -197,6 +196,7 @@ int main(int argc, char** argv) {
                        (r.solved ? std::to_string(r.score).substr(0, std::to_string(r.score).find('.') + 3) : "-") + " |");
 
     if (writeSolutions && r.solved) {
+      json solutionFile = ReadJson(solutionPath);
       if (!solutionFile.is_object()) solutionFile = json::object();
       solutionFile["steps"] = json::parse(solver::ScriptToJson(r.solution));
       std::ofstream f(solutionPath);
