@@ -1,6 +1,7 @@
 #include "engine/ik/FullBodyIK.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,10 @@ void FullBodyIK::Solve() {
     if (_bindFailed || !Bind()) return;
   }
   if (StillSettled()) return;
+  if (OnlyCharacterMoved()) {
+    MarkSettledNow(true);
+    return;
+  }
   FullBodySolver& solver = GetSolver();
 
   // Bones nobody else moved since the last solve go back to rest, so poses do not build up.
@@ -246,6 +251,7 @@ void FullBodyIK::Solve() {
   }
 
   solver.Solve();
+  ++_fullSolves;
 
   // Parents first, so each bone's world rotation is set under its parent's new one.
   for (B bone : kMovingBones) {
@@ -258,6 +264,11 @@ void FullBodyIK::Solve() {
   }
 
   _settled.valid = fromRest;
+  MarkSettledNow(false);
+  RecordOwnFrame();
+}
+
+void FullBodyIK::MarkSettledNow(bool effectors) {
   _settled.structure = Scene::StructureVersion();
   _settled.root = GetTransform().Version();
   for (int i = 0; i < kHumanoidBoneCount; ++i) {
@@ -265,6 +276,73 @@ void FullBodyIK::Solve() {
     _settled.bone[i] = t;
     _settled.boneVersion[i] = t ? t->Version() : 0u;
   }
+  // A solve takes the effectors' versions as it reads them, before it turns any bone.
+  if (!effectors) return;
+  for (int l = 0; l < kLimbCount; ++l) {
+    const Transform* effector = _settled.effector[l];
+    _settled.effectorVersion[l] = effector ? effector->Version() : 0u;
+  }
+}
+
+bool FullBodyIK::RecordChain(const Transform* from, const Transform* above) {
+  const Transform* t = from;
+  for (int depth = 0; depth < kMaxFrameDepth && t != nullptr; ++depth) {
+    if (t == above) return true;
+    if (_frame.count >= kMaxFrameRecords) return false;
+    LocalRecord& r = _frame.records[_frame.count++];
+    r.transform = t;
+    r.parent = t->Parent();
+    r.position = t->LocalPosition();
+    r.rotation = t->LocalRotation();
+    r.scale = t->LocalScale();
+    t = r.parent;
+  }
+  return t == above;
+}
+
+void FullBodyIK::RecordOwnFrame() {
+  _frame.valid = false;
+  _frame.count = 0;
+  if (!_settled.valid) return;
+  const Transform& root = GetTransform();
+  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+    const Transform* t = _bones[i].Get();
+    if (!t) continue;
+    const B parent = BoundParent(static_cast<B>(i));
+    const Transform* above = parent == B::Count ? &root : _bones[static_cast<int>(parent)].Get();
+    if (!RecordChain(t, above)) return;
+  }
+  for (int l = 0; l < kLimbCount; ++l) {
+    const Transform* effector = _settled.effector[l];
+    if (effector && !RecordChain(effector, &root)) return;
+  }
+  _frame.scale = root.LossyScale();
+  _frame.valid = true;
+}
+
+bool FullBodyIK::OnlyCharacterMoved() const {
+  const Settled& s = _settled;
+  if (!s.valid || !_frame.valid || s.structure != Scene::StructureVersion()) return false;
+  for (int i = 0; i < kHumanoidBoneCount; ++i)
+    if (_bones[i].Get() != s.bone[i]) return false;
+  for (int l = 0; l < kLimbCount; ++l) {
+    Limb limb = static_cast<Limb>(l);
+    if (const_cast<FullBodyIK*>(this)->EffectorField(limb).Get() != s.effector[l]) return false;
+    if (!(const_cast<FullBodyIK*>(this)->WeightField(limb) == s.weight[l])) return false;
+  }
+  for (int k = 0; k < _frame.count; ++k) {
+    const LocalRecord& r = _frame.records[k];
+    const Transform& t = *r.transform;
+    if (t.Parent() != r.parent || t.LocalPosition() != r.position || t.LocalRotation() != r.rotation ||
+        t.LocalScale() != r.scale)
+      return false;
+  }
+  // A turn may round the character's world scale in its last bits; a real change of scale is
+  // solved again.
+  const glm::vec3 scale = GetTransform().LossyScale();
+  for (int k = 0; k < 3; ++k)
+    if (!(std::abs(scale[k] - _frame.scale[k]) <= 1e-5f * std::abs(_frame.scale[k]))) return false;
+  return true;
 }
 
 bool FullBodyIK::StillSettled() const {

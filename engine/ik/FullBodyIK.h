@@ -65,6 +65,8 @@ class FullBodyIK : public Component {
 
   // One solve now. The frame runs this for every active, enabled FullBodyIK after LateUpdate.
   void Solve();
+  // How many solves have run in full; one that found nothing to change is not counted.
+  unsigned long long FullSolves() const { return _fullSolves; }
 
   const char* KindName() const override { return "FullBodyIK"; }
   static void Describe(data::Kind<FullBodyIK>& kind);
@@ -85,6 +87,7 @@ class FullBodyIK : public Component {
   std::array<bool, kHumanoidBoneCount> _written{};
   bool _bound = false;
   bool _bindFailed = false;
+  unsigned long long _fullSolves = 0;
 
   // What the last solve started from. When none of it has changed since (no bone, effector or
   // the character itself moved, nobody else turned a bone, the weights are the same), solving
@@ -101,6 +104,36 @@ class FullBodyIK : public Component {
   };
   bool StillSettled() const;
   Settled _settled;
+
+  // What the last solve read, in the character's own frame: the local pose of every transform from
+  // each bone up to the bone above it (or the character) and from each effector up to the
+  // character. When all of them are as they were and only the character as a whole has moved (it
+  // turns on the spot after a win, or what it stands on moves), the solve's inputs differ from the
+  // last ones by that one rigid move, and so would its answer: the bones keep their turns, which
+  // the move has carried along. An effector outside the character never counts as unchanged.
+  struct LocalRecord {
+    const Transform* transform = nullptr;
+    const Transform* parent = nullptr;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+  };
+  static constexpr int kMaxFrameDepth = 4;
+  static constexpr int kMaxFrameRecords = (kHumanoidBoneCount + kLimbCount) * kMaxFrameDepth;
+  struct OwnFrame {
+    bool valid = false;
+    glm::vec3 scale{1.0f};
+    int count = 0;
+    std::array<LocalRecord, kMaxFrameRecords> records{};
+  };
+  // Records the chain from `from` up to (not including) `above`; false when it does not get there
+  // within kMaxFrameDepth steps.
+  bool RecordChain(const Transform* from, const Transform* above);
+  void RecordOwnFrame();
+  bool OnlyCharacterMoved() const;
+  // Takes the versions of what the solve reads as they are now, the effectors' too when asked.
+  void MarkSettledNow(bool effectors);
+  OwnFrame _frame;
 };
 
 }  // namespace engine::ik

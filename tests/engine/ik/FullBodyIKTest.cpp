@@ -180,6 +180,72 @@ TEST_F(FullBodyIKTest, StillCharacterKeepsItsBonesUntilSomethingItReadsChanges) 
   }
 }
 
+TEST_F(FullBodyIKTest, CharacterTurnedAsAWholeKeepsItsTurnsUntilItsOwnFrameChanges) {
+  // The celebration turns the character (or what it stands on) with its effectors: the bones keep
+  // their turns, carried by the move, and the limb ends stay on the effectors.
+  SceneObject* stand = SceneObject::Create("Stand", nullptr, &_scene);
+  _c.root->GetTransform().SetParent(&stand->GetTransform(), true);
+  const glm::vec3 reach = Root(Limb::RightArm) + Dir({1.5f, 1.0f, 1.0f});
+  _c.Effector(Limb::RightArm).SetPosition(reach);
+  _c.Effector(Limb::LeftArm).SetPosition(Root(Limb::LeftArm) + Dir({-0.2f, -0.3f, 0.3f}));
+  _engine.Frame(kDt);
+  _engine.Frame(kDt);  // from rest
+  const auto rotations = LocalRotations(_c);
+  const glm::vec3 leftInRoot = _c.root->GetTransform().InverseTransformPoint(_c.End(Limb::LeftArm));
+  const auto solves = _c.ik->FullSolves();
+  const auto ends = [&](float tolerance) {
+    for (int l = 0; l < kLimbCount; ++l) {
+      const Limb limb = static_cast<Limb>(l);
+      if (limb == Limb::RightArm) continue;  // out of reach: the arm points at it
+      EXPECT_LT(glm::distance(_c.End(limb), _c.Effector(limb).Position()), tolerance) << LimbName(limb);
+    }
+  };
+  for (int i = 0; i < 30; ++i) {
+    stand->GetTransform().RotateAround(glm::vec3(0.5f, 0.0f, 0.2f), glm::vec3(0, 1, 0), 7.0f);
+    if (i % 3 == 0) _c.root->GetTransform().Translate(glm::vec3(0.01f, 0.0f, 0.0f), false);
+    _engine.Frame(kDt);
+  }
+  EXPECT_EQ(_c.ik->FullSolves(), solves);
+  const auto turned = LocalRotations(_c);
+  for (int i = 0; i < kHumanoidBoneCount; ++i) EXPECT_TRUE(turned[i] == rotations[i]) << HumanoidBoneName(static_cast<B>(i));
+  ends(1e-4f);
+  // A solve in the new place (any new object in the scene brings one) agrees with the carried pose.
+  SceneObject::Create("Newcomer", nullptr, &_scene);
+  _engine.Frame(kDt);
+  EXPECT_EQ(_c.ik->FullSolves(), solves + 1);
+  EXPECT_LT(glm::distance(_c.root->GetTransform().InverseTransformPoint(_c.End(Limb::LeftArm)), leftInRoot), 1e-4f);
+  for (int i = 0; i < kHumanoidBoneCount; ++i)
+    EXPECT_GT(std::abs(glm::dot(LocalRotations(_c)[i], rotations[i])), 1.0f - 1e-6f) << HumanoidBoneName(static_cast<B>(i));
+
+  // A turn together with any change in the character's own frame is solved again.
+  SceneObject* outside = SceneObject::Create("Outside", nullptr, &_scene);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"an effector moved in the character", [&] { _c.Effector(Limb::LeftLeg).Translate(glm::vec3(0.0f, 0.05f, 0.0f)); }},
+      {"a bone turned by someone else", [&] { _c.Bone(B::LeftLowerArm).SetLocalRotation(_turn); }},
+      {"the armature moved", [&] { _c.bones[0]->GetTransform().Parent()->Translate(glm::vec3(0.0f, 0.02f, 0.0f)); }},
+      {"a weight changed", [&] { _c.ik->LeftLegWeight = 0.5f; }},
+      {"an effector outside the character", [&] {
+         outside->GetTransform().SetPosition(_c.Effector(Limb::RightLeg).Position());
+         _c.ik->EffectorField(Limb::RightLeg) = Ref<Transform>(&outside->GetTransform());
+       }},
+      {"the character grew", [&] { _c.root->GetTransform().SetLocalScale(glm::vec3(1.1f)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _engine.Frame(kDt);
+    const auto before = _c.ik->FullSolves();
+    c.change();
+    stand->GetTransform().RotateAround(glm::vec3(0.5f, 0.0f, 0.2f), glm::vec3(0, 1, 0), 7.0f);
+    _engine.Frame(kDt);
+    EXPECT_EQ(_c.ik->FullSolves(), before + 1);
+    EXPECT_LT(glm::distance(_c.End(Limb::LeftArm), _c.Effector(Limb::LeftArm).Position()), 1e-4f);
+  }
+}
+
 TEST_F(FullBodyIKTest, DisabledComponentLeavesBonesStillFromTheNextFrame) {
   _c.Effector(Limb::LeftArm).SetPosition(Root(Limb::LeftArm) + Dir({-0.2f, -0.3f, 0.3f}));
   _engine.Frame(kDt);
