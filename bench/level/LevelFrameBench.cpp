@@ -8,6 +8,11 @@
 //
 // The same file builds against an older checkout of the game unchanged, so two binaries can be
 // run one after the other on the same machine.
+//
+// BM_ConstantFrame is the tail's peer: a "frame" of fixed arithmetic, as long as level 11's
+// median frame just measured, timed the same way over as many frames. Whatever spread it shows
+// comes from the machine (timer interrupts and the like charged to the thread), not from the
+// game, so the game's p99 over median reads against it.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr long long kWarmFrames = 120;
+// Level 11's median frame and timed frame count from the last BM_SolutionFrame run, for the peer.
+double gLevel11Median = 0.0;
+size_t gLevel11Frames = 0;
 
 double ThreadMicros() {
   timespec ts;
@@ -90,8 +98,49 @@ void BM_SolutionFrame(benchmark::State& state) {
   state.counters["median_us"] = median;
   state.counters["p99_us"] = p99;
   state.counters["p99_over_median"] = median > 0 ? p99 / median : 0.0;
+  if (kLevel == 11) {
+    gLevel11Median = median;
+    gLevel11Frames = frameMicros.size();
+  }
+}
+
+// A chain of dependent multiply-adds: a fixed amount of work the compiler cannot shorten.
+double Spin(long long steps, double x) {
+  for (long long i = 0; i < steps; ++i) x = x * 0.999999 + 1e-7;
+  return x;
+}
+
+void BM_ConstantFrame(benchmark::State& state) {
+  const double targetMicros = gLevel11Median > 0.0 ? gLevel11Median : 45.0;
+  const size_t frames = gLevel11Frames > 0 ? gLevel11Frames : 4600;
+  // Steps per microsecond, from the best of a few timed runs of a million steps.
+  double best = 1e30;
+  double sink = 1.0;
+  for (int k = 0; k < 5; ++k) {
+    double t0 = ThreadMicros();
+    sink = Spin(1000000, sink);
+    best = std::min(best, ThreadMicros() - t0);
+  }
+  const long long steps = static_cast<long long>(1e6 / best * targetMicros);
+  std::vector<double> frameMicros;
+  frameMicros.reserve(frames);
+  for (auto _ : state) {
+    frameMicros.clear();
+    for (size_t f = 0; f < frames; ++f) {
+      double t0 = ThreadMicros();
+      sink = Spin(steps, sink);
+      frameMicros.push_back(ThreadMicros() - t0);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  double median = Percentile(frameMicros, 0.5), p99 = Percentile(frameMicros, 0.99);
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["median_us"] = median;
+  state.counters["p99_us"] = p99;
+  state.counters["p99_over_median"] = median > 0 ? p99 / median : 0.0;
 }
 BENCHMARK(BM_SolutionFrame)->ArgName("level")->Arg(11)->Arg(12)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConstantFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
