@@ -32,14 +32,16 @@ void InstallBridges() {
       if (!renderer->GetSceneObject().ActiveInHierarchy()) continue;
       auto* system = renderer->GetComponent<engine::anim::ParticleSystem>();
       if (!system) continue;
-      auto& batch = renderer->Batch();
-      batch.particles.clear();
-      for (const auto& p : system->Particles()) {
-        engine::render::Particle q;
-        q.position = p.position;
-        q.color = p.color;
-        q.size = p.size;
-        batch.particles.push_back(q);
+      // Sized once, then written in place: a burst of confetti is hundreds of particles a frame.
+      const auto& live = system->Particles();
+      auto& out = renderer->Batch().particles;
+      out.resize(live.size());
+      for (size_t i = 0; i < live.size(); ++i) {
+        engine::render::Particle& q = out[i];
+        q.position = live[i].position;
+        q.color = live[i].color;
+        q.size = live[i].size;
+        q.rotation = 0.0f;
       }
     }
   });
