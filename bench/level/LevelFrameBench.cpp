@@ -1,13 +1,20 @@
 // The whole frame of a real level: level 11 (two characters, four ropes) and level 12 (the
-// finale) played headless from their solution scripts, the way the level check plays them. Each iteration loads the level afresh
-// and plays the solution and the settle time; every frame after the first 120 (the start
-// overlay's tap and the first drag) is timed on its own. The counters give the median and the
-// 99th percentile of those frames over all iterations, in microseconds, and their ratio: press
-// and release frames are the slow tail. Frames are timed in the thread's own CPU time, so that
-// a busy machine taking the core away mid-frame does not land in the tail.
+// finale) played headless from their solution scripts, the way the level check plays them. Each
+// iteration loads the level afresh and plays the solution and the settle time; every frame after
+// the first 120 (the start overlay's tap and the first drag) is timed on its own. The counters give
+// the median and the 99th percentile of those frames over all iterations, in microseconds, and
+// their ratio. The slow frames are those of heavier work: a winch pulling a limb (the IK solves
+// each frame), a drag paying out taut rope, the win's ease into the final pose, and the one frame
+// of a press or of the win itself. Frames are timed in the thread's own CPU time, so that a busy
+// machine taking the core away mid-frame does not land in the tail.
 //
-// The same file builds against an older checkout of the game unchanged, so two binaries can be
-// run one after the other on the same machine.
+// The same file builds against an older checkout of the game (there the solution player is in
+// tools/, not session/: two includes and a namespace), so two binaries can be run one after the
+// other on the same machine.
+//
+// With ROPEPOSE_FRAME_TIMES set to a file name, every timed frame is also appended to that file
+// as a CSV row (level, play, frame, solution step, microseconds), to see which part of the
+// solution a slow frame belongs to.
 //
 // BM_ConstantFrame is the tail's peer: a "frame" of fixed arithmetic, as long as level 11's
 // median frame just measured, timed the same way over as many frames. Whatever spread it shows
@@ -17,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -64,6 +73,12 @@ void BM_SolutionFrame(benchmark::State& state) {
   }
   std::vector<double> frameMicros;
   long long framesPerPlay = 0;
+  std::FILE* rows = nullptr;
+  if (const char* path = std::getenv("ROPEPOSE_FRAME_TIMES")) {
+    rows = std::fopen(path, "a");
+    if (rows && std::ftell(rows) == 0) std::fputs("level,play,frame,step,micros\n", rows);
+  }
+  int play = 0;
   for (auto _ : state) {
     state.PauseTiming();
     tools::SessionOptions o;
@@ -89,10 +104,14 @@ void BM_SolutionFrame(benchmark::State& state) {
       if (playing) player.Tick(e, dt);
       e.Frame(dt);
       double t1 = ThreadMicros();
-      if (++frame > kWarmFrames) frameMicros.push_back(t1 - t0);
+      if (++frame <= kWarmFrames) continue;
+      frameMicros.push_back(t1 - t0);
+      if (rows) std::fprintf(rows, "%d,%d,%lld,%zu,%.2f\n", kLevel, play, frame, player.StepIndex(), t1 - t0);
     }
     framesPerPlay = frame;
+    ++play;
   }
+  if (rows) std::fclose(rows);
   double median = Percentile(frameMicros, 0.5), p99 = Percentile(frameMicros, 0.99);
   state.counters["frames"] = static_cast<double>(framesPerPlay);
   state.counters["median_us"] = median;
