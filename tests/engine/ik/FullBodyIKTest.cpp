@@ -228,18 +228,22 @@ TEST_F(FullBodyIKTest, CharacterTurnedAsAWholeKeepsItsTurnsUntilItsOwnFrameChang
       {"a bone turned by someone else", [&] { _c.Bone(B::LeftLowerArm).SetLocalRotation(_turn); }},
       {"the armature moved", [&] { _c.bones[0]->GetTransform().Parent()->Translate(glm::vec3(0.0f, 0.02f, 0.0f)); }},
       {"a weight changed", [&] { _c.ik->LeftLegWeight = 0.5f; }},
-      {"an effector outside the character", [&] {
+      {"the character grew", [&] { _c.root->GetTransform().SetLocalScale(glm::vec3(1.1f)); }},
+      {"an effector outside the character", [&] {  // last: from here on every turn is solved
          outside->GetTransform().SetPosition(_c.Effector(Limb::RightLeg).Position());
          _c.ik->EffectorField(Limb::RightLeg) = Ref<Transform>(&outside->GetTransform());
        }},
-      {"the character grew", [&] { _c.root->GetTransform().SetLocalScale(glm::vec3(1.1f)); }},
   };
+  const auto turn = [&] { stand->GetTransform().RotateAround(glm::vec3(0.5f, 0.0f, 0.2f), glm::vec3(0, 1, 0), 7.0f); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    _engine.Frame(kDt);
+    _engine.Frame(kDt);  // settles after the last case
     const auto before = _c.ik->FullSolves();
+    turn();
+    _engine.Frame(kDt);
+    EXPECT_EQ(_c.ik->FullSolves(), before);  // a turn alone is still carried
     c.change();
-    stand->GetTransform().RotateAround(glm::vec3(0.5f, 0.0f, 0.2f), glm::vec3(0, 1, 0), 7.0f);
+    turn();
     _engine.Frame(kDt);
     EXPECT_EQ(_c.ik->FullSolves(), before + 1);
     EXPECT_LT(glm::distance(_c.End(Limb::LeftArm), _c.Effector(Limb::LeftArm).Position()), 1e-4f);
