@@ -320,9 +320,9 @@ void FullBodyIK::RecordOwnFrame() {
   _frame.valid = true;
 }
 
-bool FullBodyIK::OnlyCharacterMoved() const {
+bool FullBodyIK::SameBindings() const {
   const Settled& s = _settled;
-  if (!s.valid || !_frame.valid || s.structure != Scene::StructureVersion()) return false;
+  if (!s.valid || s.structure != Scene::StructureVersion()) return false;
   for (int i = 0; i < kHumanoidBoneCount; ++i)
     if (_bones[i].Get() != s.bone[i]) return false;
   for (int l = 0; l < kLimbCount; ++l) {
@@ -330,6 +330,11 @@ bool FullBodyIK::OnlyCharacterMoved() const {
     if (const_cast<FullBodyIK*>(this)->EffectorField(limb).Get() != s.effector[l]) return false;
     if (!(const_cast<FullBodyIK*>(this)->WeightField(limb) == s.weight[l])) return false;
   }
+  return true;
+}
+
+bool FullBodyIK::OnlyCharacterMoved() const {
+  if (!_frame.valid || !SameBindings()) return false;
   for (int k = 0; k < _frame.count; ++k) {
     const LocalRecord& r = _frame.records[k];
     const Transform& t = *r.transform;
@@ -347,18 +352,11 @@ bool FullBodyIK::OnlyCharacterMoved() const {
 
 bool FullBodyIK::StillSettled() const {
   const Settled& s = _settled;
-  if (!s.valid || s.structure != Scene::StructureVersion() || s.root != GetTransform().Version()) return false;
-  for (int i = 0; i < kHumanoidBoneCount; ++i) {
-    const Transform* t = _bones[i].Get();
-    if (t != s.bone[i] || (t && t->Version() != s.boneVersion[i])) return false;
-  }
-  for (int l = 0; l < kLimbCount; ++l) {
-    Limb limb = static_cast<Limb>(l);
-    const Transform* effector = const_cast<FullBodyIK*>(this)->EffectorField(limb).Get();
-    if (effector != s.effector[l] || (effector && effector->Version() != s.effectorVersion[l])) return false;
-    const float weight = const_cast<FullBodyIK*>(this)->WeightField(limb);
-    if (!(weight == s.weight[l])) return false;
-  }
+  if (!SameBindings() || s.root != GetTransform().Version()) return false;
+  for (int i = 0; i < kHumanoidBoneCount; ++i)
+    if (s.bone[i] && s.bone[i]->Version() != s.boneVersion[i]) return false;
+  for (int l = 0; l < kLimbCount; ++l)
+    if (s.effector[l] && s.effector[l]->Version() != s.effectorVersion[l]) return false;
   return true;
 }
 

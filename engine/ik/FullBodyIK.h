@@ -102,6 +102,9 @@ class FullBodyIK : public Component {
     std::array<unsigned, kLimbCount> effectorVersion{};
     std::array<float, kLimbCount> weight{};
   };
+  // The last solve's bindings stand: a valid record, the same scene shape, the same bones and
+  // effectors bound, the same weights.
+  bool SameBindings() const;
   bool StillSettled() const;
   Settled _settled;
 

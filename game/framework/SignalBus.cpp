@@ -63,10 +63,8 @@ SignalBus& SignalBus::UnSub(std::type_index type, const AnyHandler& obj) {
 
 SignalBus& SignalBus::Clear() {
   // A delivery under way keeps walking the list it holds; the map starts afresh.
-  if (_delivering > 0) {
+  if (_delivering > 0)
     for (auto& [type, list] : _dictionary) _retired.push_back(std::move(list));
-    _hasRetired = !_retired.empty();
-  }
   _dictionary.clear();
   _byIndex.clear();
   return *this;
@@ -108,9 +106,6 @@ void SignalBus::ThrowListChanged(std::type_index type) {
 
 void detail::ReportHandlerFailure(const std::exception* e) { LogFailureTrace(e); }
 
-void SignalBus::DropRetired() {
-  _retired.clear();
-  _hasRetired = false;
-}
+void SignalBus::DropRetired() { _retired.clear(); }
 
 }  // namespace game::framework

@@ -121,7 +121,7 @@ class SignalBus : public engine::Object {
       SignalBus& bus;
       explicit Depth(SignalBus& b) : bus(b) { ++bus._delivering; }
       ~Depth() {
-        if (--bus._delivering == 0 && bus._hasRetired) [[unlikely]]
+        if (--bus._delivering == 0 && !bus._retired.empty()) [[unlikely]]
           bus.DropRetired();
       }
     } depth(*this);
@@ -150,7 +150,6 @@ class SignalBus : public engine::Object {
   std::vector<List*> _byIndex;  // by SignalIndex; nullptr until first fired
   // Lists dropped by Clear while a delivery walks them; freed when the outermost one ends.
   std::vector<std::unique_ptr<List>> _retired;
-  bool _hasRetired = false;  // _retired is not empty
   int _delivering = 0;
 };
 
