@@ -112,7 +112,9 @@ std::string ManPage() {
     << ".SH OPTIONS\n";
   for (const CLI::Option* opt : cli.get_options()) {
     if (opt->get_group().empty()) continue;
-    m << ".TP\n\\fB" << Roff(opt->get_name()) << "\\fR";
+    std::string names = opt->get_name(false, true);  // "-h,--help"
+    for (size_t at = names.find(','); at != std::string::npos; at = names.find(',', at + 2)) names.replace(at, 1, ", ");
+    m << ".TP\n\\fB" << Roff(names) << "\\fR";
     if (!opt->get_option_text().empty()) m << " \\fI" << Roff(opt->get_option_text()) << "\\fR";
     m << "\n" << Roff(opt->get_description()) << ".\n";
   }

@@ -1,6 +1,6 @@
 # Installing the game like any Linux game: `make install` (cmake --install) and the Debian package
 # (`make package`, CPack's DEB generator). Under the prefix (/usr for the package):
-#   bin/ropepose                                the program; finds its files in ../share/ropepose
+#   games/ropepose                              the program; finds its files in ../share/ropepose
 #   share/ropepose/                             build list, scenes, templates, tuning, poses, sounds
 #   share/applications/game.ropepose.ropepose.desktop
 #   share/icons/hicolor/NxN/apps/game.ropepose.ropepose.png      N = 48, 64, 128, 256, 512
@@ -33,7 +33,8 @@ add_custom_command(OUTPUT ${RP_GEN}/changelog.gz
   DEPENDS ${RP_GEN}/changelog ${RP_DIST}/changelog.in VERBATIM)
 add_custom_target(ropepose_dist ALL DEPENDS ${RP_ICONS} ${RP_GEN}/ropepose.6.gz ${RP_GEN}/changelog.gz)
 
-install(TARGETS ropepose RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian keeps games in games/ (on the default PATH, /usr/local/games too).
+install(TARGETS ropepose RUNTIME DESTINATION games)
 install(DIRECTORY ${ROPEPOSE_ROOT}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ropepose)
 install(FILES ${RP_DIST}/${RP_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${RP_GEN}/${RP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -50,13 +51,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "ropepose developers <dev@ropepose.game>")
 set(CPACK_PACKAGE_VENDOR "The ropepose developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D rope-and-winch puzzle game for touch screens")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "3D rope-and-winch puzzle game for touch screens
- Drag a rope head onto a limb of a rigged character, then press and hold its
- winch to reel the rope in. Bring every character into the level's target pose
- to win; strain one rope too far against another and a limb tears off.
- .
- Played with the mouse or a touch screen; a headless mode runs the game without
- a window, for tests and demos.")
+# CPack puts the summary first and indents these lines; an empty line becomes " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Drag a rope head onto a limb of a rigged character, then press and hold its
+winch to reel the rope in. Bring every character into the level's target pose
+to win; strain one rope too far against another and a limb tears off.
+
+Played with the mouse or a touch screen; a headless mode runs the game without
+a window, for tests and demos.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

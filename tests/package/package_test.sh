@@ -18,7 +18,7 @@ ok "made $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
 
 ID=game.ropepose.ropepose
 listing="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-for f in ./usr/bin/ropepose ./usr/share/ropepose/build.json ./usr/share/ropepose/sounds/ \
+for f in ./usr/games/ropepose ./usr/share/ropepose/build.json ./usr/share/ropepose/sounds/ \
          ./usr/share/applications/$ID.desktop ./usr/share/metainfo/$ID.metainfo.xml \
          ./usr/share/icons/hicolor/48x48/apps/$ID.png ./usr/share/icons/hicolor/512x512/apps/$ID.png \
          ./usr/share/man/man6/ropepose.6.gz ./usr/share/doc/ropepose/copyright ./usr/share/doc/ropepose/changelog.gz; do
@@ -39,7 +39,7 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 if command -v lintian >/dev/null; then
   # Errors fail the package; warnings are printed for whoever reads the log.
-  lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+  lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
   ok "lintian: no errors"
 fi
 
@@ -54,13 +54,13 @@ if [ "$(id -u)" -ne 0 ]; then
   DPKG=(fakeroot "${DPKG[@]}" --force-not-root)
 fi
 "${DPKG[@]}" -i "$deb" >"$WORK/dpkg-install.log" 2>&1 || { cat "$WORK/dpkg-install.log"; fail "dpkg -i"; }
-[ -x "$R/usr/bin/ropepose" ] || fail "installed, but no $R/usr/bin/ropepose"
+[ -x "$R/usr/games/ropepose" ] || fail "installed, but no $R/usr/games/ropepose"
 ok "installed into the scratch root"
 
 # The installed game from another folder, with a home of its own.
 HOME_DIR="$WORK/home"
 mkdir -p "$HOME_DIR"
-run() { (cd / && env -u XDG_DATA_HOME HOME="$HOME_DIR" "$R/usr/bin/ropepose" "$@"); }
+run() { (cd / && env -u XDG_DATA_HOME HOME="$HOME_DIR" "$R/usr/games/ropepose" "$@"); }
 out="$(run --headless --frames 120)" || fail "ropepose --headless --frames 120 exited $?: $out"
 summary="$(tail -n 1 <<<"$out")"
 [[ "$summary" =~ ^frames=120\ scene=[^\ ]+\ index=[0-9]+\ time=[0-9.]+\ hash=[0-9a-f]{16}$ ]] ||
@@ -73,8 +73,8 @@ ok "--version: $version"
 
 # Every option --help lists is in the manual page, and the other way round.
 help_opts="$(run --help | grep -oE '^ +(-[a-z],)?--[a-z-]+' | sed 's/.*--/--/' | sort -u)"
-man_opts="$(zcat "$R/usr/share/man/man6/ropepose.6.gz" | grep -A1 '^\.TP' | grep -oE '^\\fB(\\-)+[a-z\\-]+' |
-            sed 's/\\fB//; s/\\-/-/g' | sort -u)"
+man_opts="$(zcat "$R/usr/share/man/man6/ropepose.6.gz" | grep -A1 '^\.TP' | grep '^\\fB' |
+            sed 's/\\-/-/g' | grep -oE -- '--[a-z-]+' | sort -u)"
 [ -n "$help_opts" ] && [ "$help_opts" = "$man_opts" ] || fail "--help and the manual page differ: $(diff <(echo "$help_opts") <(echo "$man_opts") || true)"
 ok "the manual page lists the $(wc -l <<<"$help_opts") options of --help"
 
@@ -85,7 +85,7 @@ mv "$WORK/build.json" "$R/usr/share/ropepose/build.json"
 ok "the installed game reads its files from /usr/share/ropepose"
 
 "${DPKG[@]}" --purge ropepose >"$WORK/dpkg-remove.log" 2>&1 || { cat "$WORK/dpkg-remove.log"; fail "dpkg --purge"; }
-left="$(find "$R/usr" -type f 2>/dev/null | head -5)"
-[ -z "$left" ] || fail "files left after removal: $left"
+left="$(find "$R" -mindepth 1 -not -path "$R/var" -not -path "$R/var/*" | head -5)"
+[ -z "$left" ] || fail "left after removal: $left"
 ok "removed: nothing of the package is left"
 rm -rf "$R" "$WORK/x"
