@@ -41,6 +41,7 @@ def main():
             f.write(gzip.compress(raw, 9, mtime=0))
         if brotli:
             subprocess.run([brotli, "-q", "11", "-f", "-n", "-o", path + ".br", path], check=True)
+            os.chmod(path + ".br", 0o644)  # brotli makes its file private; a web server must read it
         elif os.path.exists(path + ".br"):
             os.remove(path + ".br")
     files = sorted(n for n in os.listdir(web) if os.path.isfile(os.path.join(web, n)))

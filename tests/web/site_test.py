@@ -113,6 +113,7 @@ def main():
             q = f"{p}.{ext}"
             if check(os.path.isfile(q), f"{n}.{ext} is written"):
                 check(decode(q) == raw and os.path.getsize(q) < len(raw), f"{n}.{ext} decodes to {n} and is smaller")
+                check(os.stat(q).st_mode & 0o044 == 0o044, f"{n}.{ext} can be read by a web server's own user")
     stale = [n for n in files if n.endswith((".gz", ".br")) and n[:-3] not in large]
     check(not stale, f"no copy without its file (found: {stale})")
 
