@@ -2,7 +2,7 @@
 # package_test.sh BUILD WORK: makes the .deb of the release build in BUILD, checks what it holds,
 # lints it (lintian, appstreamcli, desktop-file-validate), installs it into a scratch root under
 # WORK with dpkg --root, runs the installed program from / and removes the package again.
-# The host's own packages are never touched.
+# The host's own packages are never touched. Tools that can work in parallel take JOBS (default 1).
 set -euo pipefail
 BUILD="$1"
 WORK="$2"
@@ -39,7 +39,7 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 if command -v lintian >/dev/null; then
   # Errors fail the package; warnings are printed for whoever reads the log.
-  lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+  lintian --jobs "${JOBS:-1}" --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
   ok "lintian: no errors"
 fi
 
