@@ -33,6 +33,8 @@ add_custom_command(OUTPUT ${RP_GEN}/changelog.gz
   DEPENDS ${RP_GEN}/changelog ${RP_DIST}/changelog.in VERBATIM)
 add_custom_target(ropepose_dist ALL DEPENDS ${RP_ICONS} ${RP_GEN}/ropepose.6.gz ${RP_GEN}/changelog.gz)
 
+# Read-only relocations resolved at start, as Debian hardens its programs.
+target_link_options(ropepose PRIVATE LINKER:-z,relro LINKER:-z,now)
 # Debian keeps games in games/ (on the default PATH, /usr/local/games too).
 install(TARGETS ropepose RUNTIME DESTINATION games)
 install(DIRECTORY ${ROPEPOSE_ROOT}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ropepose)
