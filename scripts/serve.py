@@ -105,7 +105,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         compressible = any(os.path.isfile(full + ext) for _, ext in ENCODINGS)
         for name, ext in ENCODINGS:
             copy = full + ext
-            if name in ok and os.path.isfile(copy) and os.path.getmtime(copy) >= os.path.getmtime(full):
+            # A copy older than its file is stale (the file was changed by hand since make web);
+            # two seconds of slack keep a site copied without its times (cp -r) compressed.
+            if name in ok and os.path.isfile(copy) and os.path.getmtime(copy) + 2 >= os.path.getmtime(full):
                 send, encoding = copy, name
                 break
         st = os.stat(send)
