@@ -133,6 +133,7 @@ TEST_F(WholeGame, HeadlessRunsRepeatExactly) {
 TEST_F(WholeGame, BadArgumentsAreRefusedWithAReason) {
   EXPECT_NE(Play({"--headless", "--level", "99", "--data-dir", data.string()}).status, 0);
   EXPECT_NE(Play({"--headless", "--size", "tiny", "--data-dir", data.string()}).status, 0);
+  EXPECT_NE(Play({"--headless", "--assets", (data / "no-such-folder").string(), "--data-dir", data.string()}).status, 0);
   fs::create_directories(data);
   std::ofstream(data / "bad.json") << "[{\"frame\": 1, \"type\": \"tap\"}]";
   EXPECT_NE(Play({"--headless", "--input", (data / "bad.json").string(), "--data-dir", data.string()}).status, 0);
