@@ -15,7 +15,7 @@ PACKAGES=(
   # the browser build (make web) and its test: emscripten, the libraries' sources, chromium
   emscripten binaryen node-acorn dpkg-dev tcl chromium python3-websocket
   # the Debian package (make package) and its checks; the web build's precompressed files
-  fakeroot lintian appstream desktop-file-utils man-db brotli zip
+  fakeroot lintian appstream desktop-file-utils brotli
   # the web build's audit (lighthouse, from npm below; npm itself comes with some nodejs builds)
   nodejs
 )
