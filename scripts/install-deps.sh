@@ -46,11 +46,11 @@ NPM_DIR="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
 install_npm_packages() {
   command -v npm >/dev/null || return 0
   local need=()
-  for spec in "${NPM_PACKAGES[@]}"; do
-    local name="${spec%@*}" version="${spec##*@}"
+  for pkg in "${NPM_PACKAGES[@]}"; do
+    local name="${pkg%@*}" version="${pkg##*@}"
     local have
     have="$(node -p "require('$NPM_DIR/node_modules/$name/package.json').version" 2>/dev/null || true)"
-    [ "$have" = "$version" ] || need+=("$spec")
+    [ "$have" = "$version" ] || need+=("$pkg")
   done
   [ ${#need[@]} -eq 0 ] && return 0
   echo "install-deps: npm install ${need[*]} into $NPM_DIR"
