@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps play test bench release asan fuzz clean web serve
+.PHONY: deps play test bench release asan fuzz clean web serve install package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -38,6 +38,15 @@ web: deps
 
 serve:
 	@/usr/bin/python3 scripts/serve.py $(if $(BIND),--bind $(BIND)) $(if $(PORT),--port $(PORT))
+
+# The installed game: `make install` puts it under PREFIX (default /usr/local; DESTDIR is honoured),
+# `make package` writes the Debian package build/release/ropepose_<version>_<arch>.deb.
+PREFIX ?= /usr/local
+install: release
+	cmake --install build/release --prefix $(PREFIX)
+
+package: release
+	cd build/release && cpack
 
 bench: release
 	@for b in build/release/bench/*/*_bench; do echo "== $$b"; $$b; done

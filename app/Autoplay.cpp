@@ -76,7 +76,7 @@ void Autoplay::Tick(engine::Engine& e, float dt) {
 }
 
 void Autoplay::AfterFrame(engine::Engine&) {
-  if (_scene <= 0 || !_player) return;
+  if (_scene <= 0 || !_player || _dataDir.empty()) return;
   std::filesystem::path dir = std::filesystem::path(_dataDir) / "screenshots";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

@@ -1,7 +1,8 @@
 #pragma once
 // The demo player behind --autoplay: in every level it plays the level's solution script through
 // the pointer, then taps the finish screen's next button, until each level of the build list has
-// been played once. It keeps screenshots of each level and its finish screen when frames are drawn.
+// been played once. It keeps screenshots of each level and its finish screen in DATA/screenshots
+// when frames are drawn, unless it is given no data folder.
 
 #include <memory>
 #include <optional>

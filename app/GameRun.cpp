@@ -140,6 +140,7 @@ int PrepareGame(engine::Engine& e, const AppOptions& o) {
   session::InstallBridges();
   session::InstallLayerCollisions();
 
+  if (!o.assetDir.empty()) engine::data::Assets::SetRoot(o.assetDir);
   std::string buildList = o.buildList.empty() ? (engine::data::Assets::Root() / "build.json").string() : o.buildList;
   if (!o.buildList.empty()) engine::data::Assets::SetRoot(std::filesystem::path(buildList).parent_path());
   std::string error;
@@ -179,7 +180,7 @@ int Run(const AppOptions& o) {
   engine::Engine e(EngineConfigFor(o));
   if (int code = PrepareGame(e, o)) return code;
   std::unique_ptr<Autoplay> autoplay;
-  if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.dataDir);
+  if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.noShots ? std::string() : o.dataDir);
   engine::audio::AudioDevice audio;
   OpenAudio(audio, o);
   if (!StartFirstScene(e, o)) return 1;

@@ -78,7 +78,7 @@ EM_BOOL OnContextRestored(int, const void*, void*) {
 bool Start() {
   WebRun& r = *gRun;
   r.engine = std::make_unique<engine::Engine>(app::EngineConfigFor(r.options));
-  if (r.options.autoplay) r.autoplay = std::make_unique<app::Autoplay>(r.options.dataDir);
+  if (r.options.autoplay) r.autoplay = std::make_unique<app::Autoplay>(r.options.noShots ? std::string() : r.options.dataDir);
   if (app::PrepareGame(*r.engine, r.options) != 0) {
     Notice("The game could not start: see the console.");
     return false;

@@ -14,6 +14,10 @@ PACKAGES=(
   python3-matplotlib
   # the browser build (make web) and its test: emscripten, the libraries' sources, chromium
   emscripten binaryen node-acorn dpkg-dev tcl chromium python3-websocket
+  # the Debian package (make package) and its checks; the web build's precompressed files
+  fakeroot lintian appstream desktop-file-utils brotli
+  # the web build's audit (lighthouse, from npm below; npm itself comes with some nodejs builds)
+  nodejs
 )
 
 # The browser build compiles SDL2, Bullet, SQLite, Dear ImGui and SDL2_mixer from Debian's source
@@ -33,6 +37,27 @@ add_deb_src() {
   fi
   rm -f "$tmp"
   return 1
+}
+
+# npm packages, pinned, installed into build/npm (kept out of git): the web build's auditor, run
+# with Debian's chromium (CHROME_PATH=/usr/bin/chromium), never a browser of its own.
+NPM_PACKAGES=(lighthouse@12.2.3)
+NPM_DIR="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
+install_npm_packages() {
+  command -v npm >/dev/null || return 0
+  local need=()
+  for pkg in "${NPM_PACKAGES[@]}"; do
+    local name="${pkg%@*}" version="${pkg##*@}"
+    local have
+    have="$(node -p "require('$NPM_DIR/node_modules/$name/package.json').version" 2>/dev/null || true)"
+    [ "$have" = "$version" ] || need+=("$pkg")
+  done
+  [ ${#need[@]} -eq 0 ] && return 0
+  echo "install-deps: npm install ${need[*]} into $NPM_DIR"
+  mkdir -p "$NPM_DIR"
+  # No browser download: the auditor drives the chromium installed above.
+  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$NPM_DIR" --no-audit --no-fund --no-save --save-exact \
+    --loglevel=error "${need[@]}" || echo "install-deps: npm install failed; the web audit test is left out"
 }
 
 missing=()
@@ -60,6 +85,7 @@ if add_deb_src; then need_update=yes; fi
 if [ ${#missing[@]} -eq 0 ] && [ "$need_update" = no ]; then
   echo "install-deps: all ${#PACKAGES[@]} packages present"
   ensure_test_locale
+  install_npm_packages
   exit 0
 fi
 
@@ -69,3 +95,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 ensure_test_locale
+if ! command -v npm >/dev/null; then $SUDO apt-get install -y -qq --no-install-recommends npm || true; fi
+install_npm_packages

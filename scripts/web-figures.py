@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Figures of the browser build: the page's transfer size (gzip), the time from navigation to
+"""Figures of the browser build: the page's transfer size (as it is, gzip and brotli), the time from navigation to
 the first drawn frame in headless chromium (a phone: 390x844 CSS pixels at ratio 3), and the
 median frame time of level 11 in the browser beside the desktop build's, in the same run and
 at the same drawing size (the desktop on SDL's offscreen driver). A frame's time is its work:
@@ -34,14 +34,21 @@ def main():
     ap.add_argument("--level", type=int, default=11)
     a = ap.parse_args()
     web = os.path.join(ROOT, "build", "web")
-    total = 0
+    total = {"raw": 0, "gzip": 0, "brotli": 0}
     for name in ("ropepose.wasm", "ropepose.js", "ropepose.data", "index.html"):
-        with open(os.path.join(web, name), "rb") as f:
+        path = os.path.join(web, name)
+        with open(path, "rb") as f:
             raw = f.read()
-        z = len(gzip.compress(raw, 9))
-        total += z
-        print(f"transfer {name}: {len(raw) / 1024:.0f} KiB, gzip {z / 1024:.0f} KiB")
-    print(f"transfer total (gzip): {total / 1024:.0f} KiB")
+        # What make serve sends: the precompressed copy make web wrote, else the file as it is.
+        z = os.path.getsize(path + ".gz") if os.path.exists(path + ".gz") else len(gzip.compress(raw, 9))
+        br = os.path.getsize(path + ".br") if os.path.exists(path + ".br") else None
+        total["raw"] += len(raw)
+        total["gzip"] += z
+        total["brotli"] += br if br is not None else z
+        print(f"transfer {name}: {len(raw) / 1024:.0f} KiB, gzip {z / 1024:.0f} KiB"
+              + (f", brotli {br / 1024:.0f} KiB" if br is not None else ""))
+    print(f"transfer total: {total['raw'] / 1024:.0f} KiB, gzip {total['gzip'] / 1024:.0f} KiB, "
+          f"brotli {total['brotli'] / 1024:.0f} KiB")
 
     server = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "scripts", "serve.py"), "--port", "0"],
                               stdout=subprocess.PIPE, text=True, env=dict(os.environ, ROPEPOSE_SERVE_QUIET="1"))

@@ -5,7 +5,7 @@
 "use strict";
 const CACHE = "ropepose-@BUILD_ID@";
 const FILES = ["./", "index.html", "ropepose.js", "ropepose.wasm", "ropepose.data", "manifest.webmanifest",
-               "icon-192.png", "icon-512.png"];
+               "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));

@@ -133,6 +133,7 @@ TEST_F(WholeGame, HeadlessRunsRepeatExactly) {
 TEST_F(WholeGame, BadArgumentsAreRefusedWithAReason) {
   EXPECT_NE(Play({"--headless", "--level", "99", "--data-dir", data.string()}).status, 0);
   EXPECT_NE(Play({"--headless", "--size", "tiny", "--data-dir", data.string()}).status, 0);
+  EXPECT_NE(Play({"--headless", "--assets", (data / "no-such-folder").string(), "--data-dir", data.string()}).status, 0);
   fs::create_directories(data);
   std::ofstream(data / "bad.json") << "[{\"frame\": 1, \"type\": \"tap\"}]";
   EXPECT_NE(Play({"--headless", "--input", (data / "bad.json").string(), "--data-dir", data.string()}).status, 0);
@@ -183,5 +184,34 @@ TEST_F(WholeGame, SoundOnTheDummyDeviceAndSilentWithout) {
     if (c.soundOff) continue;
     if (silentHash.empty()) silentHash = hash;
     EXPECT_EQ(hash, silentHash);
+  }
+}
+
+// Autoplay keeps a picture of each level as it plays when frames are drawn, and none when told
+// not to (the browser asks so unless the page's address wants them: they would fill its storage).
+TEST_F(WholeGame, AutoplayKeepsLevelPicturesUnlessToldNot) {
+  struct Case {
+    const char* name;
+    bool noShots;
+  };
+  for (const Case c : {Case{"pictures", false}, Case{"no pictures", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = data / c.name;
+    fs::create_directories(dir);
+    std::vector<std::string> args = {"--headless", "--autoplay",  "--level", "1", "--data-dir", dir.string(), "--frames",
+                                     "600",        "--size",       "144x256", "--screenshot", (dir / "last.png").string()};
+    if (c.noShots) args.push_back("--no-shots");
+    GameRun r = Play(args, "SDL_VIDEODRIVER=offscreen", true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_NE(r.out.find("autoplay level 1 (level01): played"), std::string::npos) << r.out;
+    if (r.out.find("no screenshot") != std::string::npos) GTEST_SKIP() << "no offscreen drawing here: " << r.out;
+    EXPECT_TRUE(fs::exists(dir / "last.png")) << r.out;
+    int pictures = 0;
+    if (fs::is_directory(dir / "screenshots"))
+      for (const auto& f : fs::directory_iterator(dir / "screenshots")) pictures += f.path().extension() == ".png";
+    if (c.noShots)
+      EXPECT_EQ(pictures, 0);
+    else
+      EXPECT_GE(pictures, 2) << "the level in play and solved";
   }
 }

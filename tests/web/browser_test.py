@@ -151,6 +151,12 @@ def main():
                 check(size == [W, H, SCALE, W * SCALE, H * SCALE], f"the canvas fills the portrait screen at the pixel ratio ({size})")
                 if a.shots:
                     b.screenshot(os.path.join(a.shots, "web-start.png"))
+                # The engine's lines reach the console at their own level: information is no warning.
+                lines = list(zip(b.kinds, (t for _, t in b.console)))
+                wrong = [(k, t) for k, t in lines for lv, want in (("[info] ", "info"), ("[warning] ", "warning"),
+                                                                   ("[error] ", "error")) if t.startswith(lv) and k != want]
+                check(any(t.startswith("[info] ") for _, t in lines) and not wrong,
+                      f"engine log lines go to the console at their levels (wrong: {wrong[:3]})")
             if start_level(b, url + PLAY, "main") is not None:
                 won = check(play_level1(b, p, a.shots), "level 1 is won with touch: drag onto the hand, hold the winch")
                 scrolled = b.eval("[window.scrollX, window.scrollY, visualViewport.scale]")

@@ -36,6 +36,7 @@ class Browser:
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
         self.next_id = 0
         self.console = []  # (time, text)
+        self.kinds = []    # the console call of each line of self.console: log, info, warning, error, exception
         self.events = []
         self.send("Runtime.enable")
         self.send("Page.enable")
@@ -49,9 +50,11 @@ class Browser:
             for a in msg["params"]["args"]:
                 parts.append(str(a.get("value", a.get("description", ""))))
             self.console.append((time.time(), " ".join(parts)))
+            self.kinds.append(msg["params"]["type"])
         elif msg.get("method") == "Runtime.exceptionThrown":
             d = msg["params"]["exceptionDetails"]
             self.console.append((time.time(), "exception: " + d.get("exception", {}).get("description", d.get("text", ""))))
+            self.kinds.append("exception")
         elif "method" in msg:
             self.events.append(msg)
 
