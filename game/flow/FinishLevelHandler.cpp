@@ -63,7 +63,7 @@ void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
 }
 
 void FinishLevelHandler::ShowLose(framework::FinishSignal signal) {
-  if (_analytics && _progression) _analytics->LevelFail(_progression->CurrentScene());
+  if (_analytics && _progression) _analytics->LevelFail(_progression->ScenePlayed());
   else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no AnalyticsHandler or SceneProgression, the failure is not reported");
   if (_fail) _fail->Show(false, signal.AmountOfPoints);
 }
