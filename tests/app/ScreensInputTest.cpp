@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/anim/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "game/character/AttachPoint.h"
@@ -220,6 +221,47 @@ TEST_F(ScreensInput, LosingFocusDuringAHoldStopsThePullAndNothingRunsWhileAway) 
   Frames(30);
   EXPECT_GT(E().GetTime().time, time);
   EXPECT_EQ(winch->State, KatushkaState::Attached) << "no pull runs when the window comes back";
+}
+
+// Level 4's trap: both heads on (the left one on the right hand, the near one on the left hand),
+// the left winch held until the arm tears. A lost level stays lost however the torn body falls:
+// no win, no confetti, no close-up. At 9 frames a second the body used to fall into the pose.
+TEST(TornLevel, ATearIsNeverFollowedByAWin) {
+  engine::Log::SetStderrEnabled(false);
+  std::string error;
+  auto script = session::SolutionScript::Load(
+      session::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level04.json"), error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_FALSE(script->lose.empty());
+  for (float dt : {1.0f / 60.0f, 1.0f / 9.0f}) {
+    SCOPED_TRACE(testing::Message() << "frame time " << dt);
+    tools::SessionOptions o;
+    o.buildList = kBuildList;
+    o.level = 4;
+    o.dataDir = (fs::temp_directory_path() / ("ropepose-torn-" + std::to_string(getpid()))).string();
+    fs::remove_all(o.dataDir);
+    o.steps = script->lose;
+    o.dt = dt;
+    tools::LevelSession session(o);
+    ASSERT_TRUE(session.Load(error)) << error;
+    engine::render::Camera* camera = engine::render::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    const float fieldOfView = camera->fieldOfView;
+    tools::SessionResult r;
+    session.PlaySteps(r);
+    session.Frames(r, static_cast<int>(8.0f / dt));  // past a pose check's period and the body's fall
+    if (dt == 1.0f / 60.0f) EXPECT_TRUE(r.lost && r.limbTorn) << "the trap did not spring";
+    EXPECT_FALSE(r.wonAndLost);
+    if (r.lost) {
+      EXPECT_TRUE(r.failShown);
+      EXPECT_FALSE(r.successShown);
+      engine::Scene& scene = *session.Engine().Scenes().GetActiveScene();
+      for (auto* p : scene.FindAll<engine::anim::ParticleSystem>(true))
+        EXPECT_FALSE(p->IsPlaying()) << p->GetSceneObject().Path();
+      EXPECT_EQ(camera->fieldOfView, fieldOfView) << "the win's close-up played";
+    }
+    fs::remove_all(o.dataDir);
+  }
 }
 
 }  // namespace
