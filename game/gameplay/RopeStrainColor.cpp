@@ -33,8 +33,9 @@ void RopeStrainColor::UpdateColor(float strain) {
 
 void RopeStrainColor::LateUpdate() {
   // Pulls report during the frame tasks, before this step; a frame without a report reads the
-  // rope itself.
-  if (!_reported && _rope) {
+  // rope itself, as long as the colour shows a strain (a rope no pull has reported on is not
+  // read at all: that also leaves a rope not yet built to be built where it always was).
+  if (!_reported && _rope && _targetColor != _startColor) {
     try {
       UpdateColor(_rope->RopeStrain());
     } catch (const engine::Error& e) {
