@@ -160,7 +160,7 @@ void LevelSession::Frame(SessionResult& r) {
 
 void LevelSession::WatchMotion(SessionResult& r) {
   if (!_motion) return;
-  _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn);
+  _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn, r.failShown);
   if (_motion->FiguresVersion() != _motionCopied) {
     r.motion = _motion->Figures();
     _motionCopied = _motion->FiguresVersion();
