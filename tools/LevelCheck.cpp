@@ -168,10 +168,11 @@ int main(int argc, char** argv) {
     framesPlayed += r.frames;
     const tools::SessionOptions& o = row.options;
     if (row.trap) {
-      bool trapOk = r.lost && r.failShown && r.limbTorn && r.moneyAfter == r.moneyBefore && r.headsInMove.empty();
+      bool trapOk = r.lost && !r.wonAndLost && r.failShown && r.limbTorn && r.moneyAfter == r.moneyBefore &&
+                    r.headsInMove.empty();
       std::string trapNotes = trapOk ? "limb torn, fail screen"
                                      : std::string("trap did not spring as expected") + (r.limbTorn ? "" : ", no tear") +
-                                           (r.failShown ? "" : ", no fail screen");
+                                           (r.failShown ? "" : ", no fail screen") + (r.wonAndLost ? ", also won" : "");
       const std::string trapMotion = motionLimits ? tools::MotionFailures(r.motion, limits) : std::string();
       if (!trapMotion.empty()) {
         trapOk = false;

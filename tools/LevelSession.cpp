@@ -115,6 +115,11 @@ void LevelSession::Observe(SessionResult& r) {
     r.won = probe->finishes.front().IsWin;
     r.lost = !r.won;
   }
+  if (finishProbe && !r.wonAndLost && finishProbe->finishes.size() > 1) {
+    bool win = false, loss = false;
+    for (const auto& f : finishProbe->finishes) (f.IsWin ? win : loss) = true;
+    r.wonAndLost = win && loss;
+  }
   for (auto* view : scene->ComponentsOfKind<game::flow::FinishView>()) {
     if (!view->IsShown()) continue;
     const std::string& name = view->GetSceneObject().Name();
@@ -155,7 +160,7 @@ void LevelSession::Frame(SessionResult& r) {
 
 void LevelSession::WatchMotion(SessionResult& r) {
   if (!_motion) return;
-  _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn);
+  _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn, r.failShown);
   if (_motion->FiguresVersion() != _motionCopied) {
     r.motion = _motion->Figures();
     _motionCopied = _motion->FiguresVersion();
@@ -274,7 +279,7 @@ MotionFigures MotionFromJson(const nlohmann::json& j) {
   return m;
 }
 nlohmann::json ToJson(const SessionResult& r) {
-  return {{"motion", MotionToJson(r.motion)}, {"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"finishFrame", r.finishFrame},
+  return {{"motion", MotionToJson(r.motion)}, {"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"wonAndLost", r.wonAndLost}, {"finishFrame", r.finishFrame},
           {"maxStrain", r.maxStrain}, {"successShown", r.successShown}, {"failShown", r.failShown},
           {"limbTorn", r.limbTorn}, {"moneyBefore", r.moneyBefore}, {"moneyAfter", r.moneyAfter},
           {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors},
@@ -285,6 +290,7 @@ SessionResult FromJson(const nlohmann::json& j) {
   r.loaded = j.value("loaded", false);
   r.won = j.value("won", false);
   r.lost = j.value("lost", false);
+  r.wonAndLost = j.value("wonAndLost", false);
   r.finishFrame = j.value("finishFrame", -1LL);
   r.maxStrain = j.value("maxStrain", 0.0f);
   r.successShown = j.value("successShown", false);

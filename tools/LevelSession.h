@@ -43,6 +43,7 @@ struct SessionResult {
   bool loaded = false;
   bool won = false;
   bool lost = false;
+  bool wonAndLost = false;        // both a win and a loss were published in the level
   long long finishFrame = -1;     // frame of the first finish signal
   float maxStrain = 0.0f;         // highest rope strain before the finish signal
   bool successShown = false;

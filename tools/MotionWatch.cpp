@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/rope/Rope.h"
@@ -61,7 +62,14 @@ void MotionWatch::Gather(engine::Scene& scene) {
   }
   for (auto* character : scene.FindAll<game::character::IKHandler>(true))
     for (auto* body : character->GetSceneObject().GetComponentsInChildren<engine::physics::Rigidbody>(true))
-      _bodies.push_back({engine::Ref<engine::physics::Rigidbody>(body), body->GetSceneObject().Path(), {}});
+    {
+      Body b{engine::Ref<engine::physics::Rigidbody>(body), body->GetSceneObject().Path(), {}};
+      if (auto* joint = body->GetSceneObject().GetComponent<engine::physics::CharacterJoint>()) {
+        b.joint = engine::Ref<engine::physics::CharacterJoint>(joint);
+        b.jointed = true;
+      }
+      _bodies.push_back(std::move(b));
+    }
   for (auto* collider : scene.FindAll<engine::physics::Collider>(true)) {
     if (collider->IsTrigger()) continue;
     Obstacle o;
@@ -215,7 +223,7 @@ void MotionWatch::Depths(RopeEnds& r, long long frame) {
   }
 }
 
-void MotionWatch::Observe(long long frame, float dt, bool torn) {
+void MotionWatch::Observe(long long frame, float dt, bool torn, bool covered) {
   _dt = dt;
   _lastFrame = frame;
   for (Head& h : _heads)
@@ -237,8 +245,10 @@ void MotionWatch::Observe(long long frame, float dt, bool torn) {
     _figures.torn = true;
     ++_figuresVersion;
   }
-  // Body speeds as a player sees them: how far each body went this frame.
-  float fastest = 0.0f;
+  if (_tearFrame >= 0) FindCutLoose();
+  // Body speeds as a player sees them: how far each body went this frame; the fastest of all
+  // (for the fling) and of the body still whole (for the rest).
+  float fastest = 0.0f, fastestWhole = 0.0f;
   std::string fastestWhat;
   for (Body& b : _bodies) {
     engine::physics::Rigidbody* body = b.body.Get();
@@ -250,6 +260,7 @@ void MotionWatch::Observe(long long frame, float dt, bool torn) {
         fastest = speed;
         fastestWhat = b.name;
       }
+      if (!b.cutLoose) fastestWhole = std::max(fastestWhole, speed);
     }
     b.track.last = now;
     b.track.seen = true;
@@ -261,10 +272,20 @@ void MotionWatch::Observe(long long frame, float dt, bool torn) {
     _figures.tearSpeed = fastest;
     _figures.tearWhat = fastestWhat;
   }
-  if (fastest >= kRestSpeed) _lastMovingFrame = frame;
+  if (fastestWhole >= kRestSpeed && !covered) _lastMovingFrame = frame;
   _figures.settleSeconds = _lastMovingFrame < 0 ? 0.0f : static_cast<float>(_lastMovingFrame - _tearFrame) * dt;
   _figures.watchedAfterTear = since;
   _figures.settled = RestProven();
+}
+
+void MotionWatch::FindCutLoose() {
+  for (const Body& root : _bodies) {
+    if (!root.jointed || root.joint || !root.body) continue;
+    const engine::Transform& limb = root.body->GetTransform();
+    for (Body& b : _bodies)
+      if (!b.cutLoose && b.body && (&b.body->GetTransform() == &limb || b.body->GetTransform().IsChildOf(&limb)))
+        b.cutLoose = true;
+  }
 }
 
 float MotionWatch::SecondsSinceTear() const {

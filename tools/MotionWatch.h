@@ -6,7 +6,10 @@
 //    (counting the rope's own thickness), that is a rope passing through a body or the ground;
 //  - tear speed: the fastest character body in the half second after a tear (a flung ragdoll);
 //  - settle time: from a tear until every character body moves slower than 0.02 units per second
-//    for good (a ragdoll that never comes to rest).
+//    for good (a ragdoll that never comes to rest), or until the fail screen covers the level:
+//    the level plays on behind the card, where a body hanging on a rope may sway as long as it
+//    likes. The torn-off limb does not count: cut loose and hanging on its rope it swings as a
+//    pendulum does, which is no glitch.
 // Everything it looks at is gathered once, when the level has loaded; each frame only reads
 // positions. Objects of a level that has been left read as gone and are skipped.
 
@@ -24,6 +27,7 @@ class Scene;
 class Transform;
 }  // namespace engine
 namespace engine::physics {
+class CharacterJoint;
 class Collider;
 class Rigidbody;
 }  // namespace engine::physics
@@ -67,8 +71,8 @@ class MotionWatch {
   // Gathers the heads, ropes, character bodies and colliders of the level.
   void Gather(engine::Scene& scene);
   // One frame: `frame` is the session's frame number, `dt` the frame time; `torn` tells whether
-  // the level has been lost to a tear by now.
-  void Observe(long long frame, float dt, bool torn);
+  // the level has been lost to a tear by now; `covered`, whether its fail screen is open.
+  void Observe(long long frame, float dt, bool torn, bool covered = false);
   // Seconds watched since the tear (0 before one).
   float SecondsSinceTear() const;
   // A torn level is watched on until this holds (or the caller's patience ends).
@@ -98,7 +102,12 @@ class MotionWatch {
     engine::Ref<engine::physics::Rigidbody> body;
     std::string name;
     Tracked track;
+    engine::Ref<engine::physics::CharacterJoint> joint;  // what holds it to its parent, if anything
+    bool jointed = false;                               // it was held when the level loaded
+    bool cutLoose = false;                              // part of a limb torn off
   };
+  // Marks the bodies of limbs whose joint has gone, and everything below them.
+  void FindCutLoose();
   enum class Shape { Unknown, Capsule, Sphere, Box };
   struct Obstacle {
     engine::Ref<engine::physics::Collider> collider;

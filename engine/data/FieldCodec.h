@@ -148,6 +148,18 @@ class FieldBuilder {
     };
     return *this;
   }
+  // Rejects authored values below `min`, with no upper bound beyond what the field holds (a
+  // float field is finite already).
+  template <class V>
+  FieldBuilder& AtLeast(V min) {
+    auto inner = _info.read;
+    _info.read = [inner, min](void* owner, const json& value, LoadContext& ctx, const std::string& ptr) {
+      if (value.is_number() && !(value.get<double>() >= static_cast<double>(min)))
+        throw DataError(ptr, "value " + value.dump() + " is below the least allowed, " + detail::NumberText(min));
+      inner(owner, value, ctx, ptr);
+    };
+    return *this;
+  }
 
  private:
   FieldInfo& _info;

@@ -18,7 +18,9 @@ void CameraHandler::Describe(engine::data::Kind<CameraHandler>& k) {
 }
 
 void CameraHandler::SetCameraPosition(const framework::FinishSignal& data) {
-  if (!data.IsWin) return;
+  const bool first = !_finished;
+  _finished = true;
+  if (!first || !data.IsWin) return;
   const gameplay::GeneralConfigs& c = gameplay::GeneralOf(*this);
   if (_cameraFocusPoint) {
     const glm::vec3 target = util::VectorExtensionMethods::SetZ(_cameraFocusPoint->GetTransform().Position(),

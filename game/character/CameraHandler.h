@@ -1,6 +1,7 @@
 #pragma once
 // The game's camera mover, on the level's camera: on a won level it glides toward the focus
-// point (keeping its own z) and narrows its field of view. Not the framework's camera holder.
+// point (keeping its own z) and narrows its field of view; only when the win is the scene's
+// first finish. Not the framework's camera holder.
 
 #include "engine/core/Ref.h"
 #include "engine/data/Registry.h"
@@ -26,6 +27,7 @@ class CameraHandler : public framework::InjectedMono {
 
   engine::Ref<engine::render::Camera> _camera;
   engine::Ref<CameraFocusPoint> _cameraFocusPoint;
+  bool _finished = false;
 };
 
 }  // namespace game::character

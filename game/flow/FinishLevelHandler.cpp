@@ -17,8 +17,8 @@ namespace game::flow {
 void FinishLevelHandler::Describe(engine::data::Kind<FinishLevelHandler>& k) {
   k.Field("_success", &FinishLevelHandler::_success);
   k.Field("_fail", &FinishLevelHandler::_fail);
-  k.Field("_delayOnWin", &FinishLevelHandler::_delayOnWin).Range(0.0f, 60.0f);
-  k.Field("_delayOnLose", &FinishLevelHandler::_delayOnLose).Range(0.0f, 60.0f);
+  k.Field("_delayOnWin", &FinishLevelHandler::_delayOnWin).AtLeast(0.0f);
+  k.Field("_delayOnLose", &FinishLevelHandler::_delayOnLose).AtLeast(0.0f);
   framework::Injection(k)
       .In("_analytics", &FinishLevelHandler::_analytics)
       .In("_progression", &FinishLevelHandler::_progression)
@@ -63,7 +63,7 @@ void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
 }
 
 void FinishLevelHandler::ShowLose(framework::FinishSignal signal) {
-  if (_analytics && _progression) _analytics->LevelFail(_progression->CurrentScene());
+  if (_analytics && _progression) _analytics->LevelFail(_progression->ScenePlayed());
   else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no AnalyticsHandler or SceneProgression, the failure is not reported");
   if (_fail) _fail->Show(false, signal.AmountOfPoints);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The end of a level. The first FinishSignal of the scene decides it: after _delayOnWin seconds
 // a win pays its reward into the player's money and opens the success screen; after
-// _delayOnLose seconds a loss is reported to analytics (with the level reached, CurrentScene)
+// _delayOnLose seconds a loss is reported to analytics (with the build index of the level
+// played: CurrentScene for the level reached, the scene itself for a replayed one)
 // and opens the fail screen. Every later FinishSignal of the scene, of either kind, is ignored
 // with the warning "Ignore second time call". The screens' buttons come back here: OnPressNext
 // moves on to the next level, OnPressReplay plays this one again.

@@ -6,7 +6,6 @@
 #include "engine/ui/Text.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/SceneProgression.h"
-#include "game/framework/GamePause.h"
 #include "game/framework/InjectionTable.h"
 #include "game/util/StringUtils.h"
 
@@ -53,9 +52,9 @@ void FinishView::OnSyncStart() {
 bool FinishView::IsShown() const { return _view && _view->ActiveSelf(); }
 
 void FinishView::Show(bool showEarn, int amountEarn) {
+  // The level plays on behind the screen (the closing turn, the confetti, a falling body); the
+  // input reader stopped with the finish, and the screen takes the pointer first.
   if (_view) _view->SetActive(true);
-  // The level behind a finish screen stands still.
-  if (framework::GamePause* pause = framework::GamePause::Of(*this)) pause->Set(framework::GamePause::FinishScreen, true);
   if (_earn) _earn->SetActive(showEarn);
   if (_earnText) _earnText->SetText(util::StringUtils::ToKMB(static_cast<std::int32_t>(amountEarn)));
   if (_levelText && SceneProgression) _levelText->SetText("Level " + std::to_string(SceneProgression->LevelPlayed()));

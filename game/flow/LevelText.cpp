@@ -15,7 +15,7 @@ void LevelText::Describe(engine::data::Kind<LevelText>& k) {
 
 void LevelText::OnSyncStart() {
   if (!_text || !SceneProgression) return;
-  const std::string number = std::to_string(SceneProgression->TotalFinishedScenes());
+  const std::string number = std::to_string(SceneProgression->LevelPlayed());
   _text->SetText(_usePrefix ? "LEVEL " + number : number);
 }
 

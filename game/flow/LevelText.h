@@ -1,7 +1,7 @@
 #pragma once
 // The level number of the level screen: "LEVEL 7" (or the bare "7" without the prefix), from
 // the player's count of levels played, set once when the level opens. It keeps counting past
-// the last level of the build list.
+// the last level of the build list. An earlier level played again shows its own number.
 
 #include "engine/core/Ref.h"
 #include "engine/data/Registry.h"

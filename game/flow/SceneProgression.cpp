@@ -60,10 +60,23 @@ int Following(int finished) { return finished == std::numeric_limits<int>::max()
 
 }  // namespace
 
+bool SceneProgression::PlaysLevelReached() const {
+  const int active = ActiveBuildIndex(), n = SceneCount(), current = CurrentScene();
+  return active < 1 || active >= n || current >= n || active == current;
+}
+
+int SceneProgression::ScenePlayed() const {
+  if (_countedWin) return _levelBeforeWin;
+  return PlaysLevelReached() ? CurrentScene() : ActiveBuildIndex();
+}
+
 void SceneProgression::ReloadScene() {
-  // After a win that is already counted, a replay plays the level just won again.
-  int level = ClampedLevel(*this, _countedWin ? _levelBeforeWin : CurrentScene());
-  if (auto* analytics = Analytics()) analytics->Restart(LevelPlayed());
+  // After a win that is already counted, a replay plays the level just won again; a level other
+  // than the one reached is replayed as itself.
+  // What this scene plays is read before the clamp can change the stored level.
+  const int played = LevelPlayed();
+  int level = ClampedLevel(*this, ScenePlayed());
+  if (auto* analytics = Analytics()) analytics->Restart(played);
   E().Scenes().LoadScene(level);
 }
 
@@ -75,8 +88,9 @@ bool SceneProgression::ReplayLevel(int buildIndex) {
                          std::to_string(LevelReached()) + "); nothing loaded");
     return false;
   }
+  const int played = LevelPlayed();
   ClampedLevel(*this, CurrentScene());
-  if (auto* analytics = Analytics()) analytics->Restart(LevelPlayed());
+  if (auto* analytics = Analytics()) analytics->Restart(played);
   E().Scenes().LoadScene(buildIndex);
   return true;
 }
@@ -89,14 +103,31 @@ void SceneProgression::CountLevel() {
   if (CurrentScene() < next) SetCurrentScene(next);
 }
 
-void SceneProgression::CountWin() {
-  if (_countedWin) return;
-  _countedWin = TotalFinishedScenes();
-  _levelBeforeWin = CurrentScene();
-  CountLevel();
+void SceneProgression::CountPlayed() {
+  if (PlaysLevelReached()) {
+    CountLevel();
+    return;
+  }
+  const int active = ActiveBuildIndex();
+  if (active < CurrentScene()) return;  // an earlier level played again
+  // A level past the one reached, opened directly: won, the one after it is reached, and the
+  // level number goes on from it.
+  engine::Settings::Batch batch(E().GetSettings());
+  SetTotalFinishedScenes(std::max(Following(TotalFinishedScenes()), Following(active)));
+  SetCurrentScene(active + 1);
 }
 
-int SceneProgression::LevelPlayed() const { return _countedWin ? *_countedWin : TotalFinishedScenes(); }
+void SceneProgression::CountWin() {
+  if (_countedWin) return;
+  _countedWin = LevelPlayed();
+  _levelBeforeWin = ScenePlayed();
+  CountPlayed();
+}
+
+int SceneProgression::LevelPlayed() const {
+  if (_countedWin) return *_countedWin;
+  return PlaysLevelReached() ? TotalFinishedScenes() : ActiveBuildIndex();
+}
 
 void SceneProgression::LoadNextScene(bool isFinalRandom) {
   if (auto* analytics = Analytics()) analytics->LevelFinish(LevelPlayed());
@@ -104,9 +135,10 @@ void SceneProgression::LoadNextScene(bool isFinalRandom) {
   if (_countedWin) {
     level = CurrentScene();
   } else {
-    int next = ActiveBuildIndex() + 1;
-    level = std::max(CurrentScene(), next);
-    CountLevel();
+    // Computed before the count so the load never waits on the store. After an earlier level
+    // this is the level reached: a replay moves nothing on.
+    level = std::max(CurrentScene(), ActiveBuildIndex() + 1);
+    CountPlayed();
   }
   int n = SceneCount();
   int target;
@@ -124,7 +156,7 @@ void SceneProgression::LoadNextSceneFromFirstScene() { E().Scenes().LoadScene(Cl
 
 void SceneProgression::OnSyncAfterStart() {
   if (ActiveBuildIndex() < 1) return;
-  if (auto* analytics = Analytics()) analytics->LevelStart(TotalFinishedScenes());
+  if (auto* analytics = Analytics()) analytics->LevelStart(LevelPlayed());
 }
 
 }  // namespace game::flow

@@ -10,6 +10,12 @@
 // After the last level every next picks a level in 1..N-1 at random; a replay reloads the
 // level that "CurrentScene" names, clamped to N-1. Loads take effect at the end of the frame.
 // Reports level start (step 2 of every level scene), finish and restart to the analytics.
+//
+// A level other than the one reached can be playing: an earlier one picked on the level select
+// (or replayed after its win was counted), or one opened directly at start-up. Such a level is
+// played as itself: its number (the build index) is what the screens show and the reports
+// carry, and a replay reloads it. An earlier level's win moves no stored progress, and its next
+// goes on from the level reached; a level past the one reached counts as reached once won.
 
 #include <optional>
 
@@ -52,9 +58,16 @@ class SceneProgression : public framework::InjectedMono {
   // the level pay again: the next start resumes at the following level. LoadNextScene then
   // reports the finish without counting again. Once per scene.
   void CountWin();
-  // The ordinal of the level being played: TotalFinishedScenes, or its value before the win
-  // was counted. The finish screen's title, and every report of this scene, carry it.
+  // The ordinal of the level being played: TotalFinishedScenes for the level reached (or its
+  // value before the win was counted), the build index for any other level. The level text,
+  // the finish screen's title, and every report of this scene, carry it.
   int LevelPlayed() const;
+  // The build index a replay of this scene loads and a failure report carries: CurrentScene for
+  // the level reached (before the win was counted), the active scene for any other level.
+  int ScenePlayed() const;
+  // Whether the active scene is the level that the stored progress names (always so in the
+  // random phase past the last level, and in the boot scene).
+  bool PlaysLevelReached() const;
 
   void OnSyncAfterStart() override;
 
@@ -66,11 +79,14 @@ class SceneProgression : public framework::InjectedMono {
   services::AnalyticsHandler* Analytics();
   // Counts the level as left: TotalFinishedScenes + 1, CurrentScene at least the next index.
   void CountLevel();
+  // Counts the active level as won, by what it is: the level reached counts as CountLevel, a
+  // level past it makes the next one reached, an earlier one stores nothing.
+  void CountPlayed();
 
   engine::Ref<services::AnalyticsHandler> _analytics;
   bool _reportedMissingAnalytics = false;
   std::optional<int> _countedWin;  // LevelPlayed once the win is counted
-  int _levelBeforeWin = 1;
+  int _levelBeforeWin = 1;         // ScenePlayed once the win is counted
 };
 
 }  // namespace game::flow

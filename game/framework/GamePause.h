@@ -1,10 +1,10 @@
 #pragma once
 // GamePause: the level's pause, one per scene on the system object. While any reason holds it
-// (the settings panel open, a finish screen shown, the window away from the front) the level's
+// (the settings panel open, the window away from the front) the level's
 // game time stands still: the time scale is 0, so physics, ropes, pulls, tweens and timed waits
 // stop where they are, and the input reader lets go of what it holds and reads nothing. When the
 // last reason goes, the time scale it found comes back. The pause ends with its scene: a new
-// scene starts running.
+// scene starts running. A finish screen is no reason: the level's end plays on behind it.
 //
 // The window's focus is followed here, from the engine's input: losing it (focus, hidden,
 // minimised) pauses, getting it back resumes.
@@ -16,7 +16,7 @@ namespace game::framework {
 
 class GamePause : public engine::Component {
  public:
-  enum Reason : unsigned { Settings = 1u, FinishScreen = 2u, Focus = 4u };
+  enum Reason : unsigned { Settings = 1u, Focus = 4u };
 
   void Set(Reason reason, bool on);
   bool IsPaused() const { return _reasons != 0; }

@@ -78,14 +78,27 @@ void SystemInput::LetGo() {
 
 void SystemInput::Step() {
   const engine::Input& input = engine::Input::Get();
-  bool down = input.GetMouseButtonDown(0);
+  const bool down = input.GetMouseButtonDown(0);
   const bool up = input.GetMouseButtonUp(0);
+  const bool held = input.GetMouseButton(0);
+  if (down && up && held) {
+    // A release and then a new press in one frame (two quick touches at a low frame rate, say
+    // a head let go on a limb and its winch touched at once): the release ends what the last
+    // press began, then the new press starts afresh. Taken together, the press would be read
+    // while the head was still being dragged, and lost.
+    StepPointer(false, true, false);
+    StepPointer(true, false, true);
+    return;
+  }
+  StepPointer(down, up, held);
+}
 
+void SystemInput::StepPointer(bool down, bool up, bool held) {
   const framework::GamePause* pause = framework::GamePause::Of(*this);
   if (pause && pause->IsPaused()) {
     LetGo();
     // Whatever is pressed during the pause is not the ropes', until it is released.
-    _ignorePress = input.GetMouseButton(0) || down;
+    _ignorePress = held || down;
     if (up) _ignorePress = false;
     return;
   }
@@ -93,7 +106,7 @@ void SystemInput::Step() {
   if (_ignorePress) {
     // A press that began on the interface (or before the level or the pause): its drag, hold
     // and release are not the ropes'. A press and release inside one frame end it at once.
-    if (up || !input.GetMouseButton(0)) _ignorePress = false;
+    if (up || !held) _ignorePress = false;
     return;
   }
 
@@ -126,7 +139,7 @@ void SystemInput::Step() {
     _isMoveActive = false;
     return;
   }
-  if (input.GetMouseButton(0) && _isMoveActive && _activeRopeHead) _activeRopeHead->Move();
+  if (held && _isMoveActive && _activeRopeHead) _activeRopeHead->Move();
 }
 
 }  // namespace game::gameplay

@@ -49,6 +49,8 @@ class SystemInput : public framework::InjectedMono {
   void OnFinish(const framework::FinishSignal& signal);
   engine::Task ReadInput();
   void Step();
+  // One pointer change of the frame: a press, a release, both (a tap inside the frame) or none.
+  void StepPointer(bool down, bool up, bool held);
   void LetGo();
 
   engine::TaskHandle _frameTask;

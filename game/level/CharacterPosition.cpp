@@ -24,12 +24,15 @@ void CharacterPosition::Validate(const std::string& pointer) const {
     throw engine::data::DataError(pointer + "/PositionImage", reason);
   for (size_t c = 0; c < CharactersPointsData.size(); ++c) {
     const auto& points = CharactersPointsData[c].PointsData;
+    // Only the first RightLeg entry is the anchor; a character may carry a second RightLeg
+    // point, which the capture measures from the first like any other limb.
     for (size_t i = 0; i < points.size(); ++i) {
       if (points[i].Type != character::BodyPart::RightLeg) continue;
       if (glm::length(points[i].Position) > 1e-4f)
         throw engine::data::DataError(pointer + "/CharactersPointsData/" + std::to_string(c) + "/PointsData/" +
                                           std::to_string(i) + "/Position",
-                                      "the RightLeg point is the anchor of its character and must have the offset [0, 0, 0]");
+                                      "the first RightLeg point is the anchor of its character and must have the offset [0, 0, 0]");
+      break;
     }
   }
 }

@@ -7,8 +7,9 @@
 //    "PositionImage": "textures/poses/level1.png"}
 //
 // PositionImage is a picture path relative to the assets folder; the texture is read from it
-// the first time the game screen asks (no graphics context is needed for that). A RightLeg
-// entry must have a zero offset: an asset that says otherwise is rejected when it loads.
+// the first time the game screen asks (no graphics context is needed for that). A character's
+// first RightLeg entry is its anchor and must have a zero offset: an asset that says otherwise
+// is rejected when it loads. Later RightLeg entries are measured from it like any other limb.
 //
 // SetPosition is the capture operation of the authoring tool: it replaces the pose with the
 // characters' current one, and ToJson writes the asset back in the format it is read in.
@@ -56,7 +57,7 @@ class CharacterPosition {
                                                      std::string& error);
 
   static void Describe(engine::data::Fields<CharacterPosition>& f);
-  // Throws engine::data::DataError when a RightLeg entry has an offset.
+  // Throws engine::data::DataError when a character's first RightLeg entry has an offset.
   void Validate(const std::string& pointer) const;
 
  private:

@@ -47,6 +47,8 @@ void GameSounds::OnAttach(const framework::OnAttachRope&) { SoundHandler::Play(S
 
 void GameSounds::OnFinish(const framework::FinishSignal& signal) {
   StopLoops();
+  if (_finished) return;
+  _finished = true;
   SoundHandler::Play(signal.IsWin ? SoundHandler::Win : SoundHandler::Tear);
 }
 

@@ -27,7 +27,10 @@ void LevelHelper::Describe(engine::data::Kind<LevelHelper>& k) {
       .Find("_cameraFocusPoint", &LevelHelper::_cameraFocusPoint);
 }
 
-void LevelHelper::OnSyncStart() { SignalBus->Sub<&LevelHelper::OnStart>(this); }
+void LevelHelper::OnSyncStart() {
+  SignalBus->Sub<&LevelHelper::OnStart>(this);
+  SignalBus->Sub<&LevelHelper::OnFinish>(this);
+}
 
 void LevelHelper::OnSyncAfterStart() {
   _totalPoints = 0;
@@ -35,11 +38,17 @@ void LevelHelper::OnSyncAfterStart() {
     if (c) _totalPoints += static_cast<int>(c->AttachPoints().size());
 }
 
-void LevelHelper::OnStart(const framework::OnStartLevel&) { StartTask(CheckPositionCor()); }
+void LevelHelper::OnStart(const framework::OnStartLevel&) {
+  if (!_isLost) StartTask(CheckPositionCor());
+}
+
+void LevelHelper::OnFinish(const framework::FinishSignal& signal) {
+  if (!signal.IsWin && !_isFinished) _isLost = true;
+}
 
 engine::Task LevelHelper::CheckPositionCor() {
   const float delay = gameplay::GeneralOf(*this).CheckPositionDelay;
-  while (!_isFinished) {
+  while (!_isFinished && !_isLost) {
     CheckPosition();
     co_await engine::WaitSeconds(delay);
   }
@@ -71,6 +80,7 @@ const AttachmentPointData& Target(const IKHandler& c, const CharacterPoints& dat
 }  // namespace
 
 void LevelHelper::CheckPosition() {
+  if (_isFinished || _isLost) return;
   if (Measure(_points).matched != _totalPoints) return;
   Win(TargetPose());
 }

@@ -7,7 +7,8 @@
 // itself; several are re-parented under the camera focus point, which turns them together once
 // the final pose is set) and publishes FinishSignal {true, 22, true}, once.
 //
-// It decides wins only: a loss comes from the winch, and the check keeps running after one.
+// It decides wins only: a loss comes from the winch (a torn limb), and it ends the check: a
+// level is never both lost and won, so a ragdoll that falls into the pose wins nothing.
 // Authoring errors (a character without a RightLeg point, a character or limb missing from the
 // pose) end the check with a logged error, and the level can no longer be won.
 
@@ -35,6 +36,8 @@ class LevelHelper : public framework::InjectedMono {
   static constexpr int kWinPoints = 22;
 
   bool IsFinished() const { return _isFinished; }
+  // The level was lost (a FinishSignal without a win came first); no check runs any more.
+  bool IsLost() const { return _isLost; }
   // Attach points of all characters together, counted at start-up step 2.
   int TotalPoints() const { return _totalPoints; }
 
@@ -65,6 +68,7 @@ class LevelHelper : public framework::InjectedMono {
 
  private:
   void OnStart(const framework::OnStartLevel& signal);
+  void OnFinish(const framework::FinishSignal& signal);
   engine::Task CheckPositionCor();
   // The pose measure behind both the win check and MeasurePose, into a kept list of points.
   PoseGap Measure(std::vector<character::AttachPoint*>& points) const;
@@ -74,6 +78,7 @@ class LevelHelper : public framework::InjectedMono {
   std::vector<engine::Ref<character::IKHandler>> _characters;
   engine::Ref<character::CameraFocusPoint> _cameraFocusPoint;
   bool _isFinished = false;
+  bool _isLost = false;
   int _totalPoints = 0;
   // Kept between checks so a check asks nothing of the heap.
   std::vector<character::AttachPoint*> _points;

@@ -13,7 +13,9 @@ void PlayWinParticles::Describe(engine::data::Kind<PlayWinParticles>& k) {
 void PlayWinParticles::OnSyncStart() { SignalBus->Sub<&PlayWinParticles::OnFinish>(this); }
 
 void PlayWinParticles::OnFinish(const framework::FinishSignal& signal) {
-  if (!signal.IsWin) return;
+  const bool first = !_finished;
+  _finished = true;
+  if (!first || !signal.IsWin) return;
   for (const auto& p : _particles)
     if (p) p->Play();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Plays every particle system below it when the level is won; a lost level plays nothing.
+// Plays every particle system below it when the level is won; a lost level plays nothing. Only
+// the scene's first finish counts: a win signal after a loss is no win.
 
 #include <vector>
 
@@ -25,6 +26,7 @@ class PlayWinParticles : public framework::InjectedMono {
   void OnFinish(const framework::FinishSignal& signal);
 
   std::vector<engine::Ref<engine::anim::ParticleSystem>> _particles;
+  bool _finished = false;
 };
 
 }  // namespace game::level

@@ -14,8 +14,8 @@ namespace game::level {
 
 void TutorialUi::Describe(engine::data::Kind<TutorialUi>& k) {
   k.Field("_cursor", &TutorialUi::_cursor);
-  k.Field("_clickTime", &TutorialUi::_clickTime).Range(0.0f, 60.0f);
-  k.Field("_moveTime", &TutorialUi::_moveTime).Range(0.0f, 60.0f);
+  k.Field("_clickTime", &TutorialUi::_clickTime).AtLeast(0.0f);
+  k.Field("_moveTime", &TutorialUi::_moveTime).AtLeast(0.0f);
   framework::Injection(k).Find("_tutorialPoints", &TutorialUi::_tutorialPoints);
 }
 

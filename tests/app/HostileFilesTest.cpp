@@ -274,7 +274,7 @@ TEST_F(HostileFiles, EveryReaderRefusesWithFilePlaceAndReasonAndNeverCrashes) {
       {"poses/unknown_limb.json", Reader::Pose, "/CharactersPointsData/0/PointsData/0/Type: value 9 is not one of the 4 values of this kind"},
       {"poses/picture_dotdot.json", Reader::Pose, "/PositionImage: an asset path cannot step out of the assets folder"},
       {"poses/picture_absolute.json", Reader::Pose, "/PositionImage: an asset path is relative to the assets folder, not absolute"},
-      {"poses/anchor_moved.json", Reader::Pose, "/CharactersPointsData/0/PointsData/0/Position: the RightLeg point is the anchor"},
+      {"poses/anchor_moved.json", Reader::Pose, "/CharactersPointsData/0/PointsData/0/Position: the first RightLeg point is the anchor"},
       {"deep.json", Reader::Pose, "nested more than 128 levels deep"},
       // The build list.
       {"lists/number_overflow.json", Reader::BuildList, "number_overflow.json:/: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e400'"},

@@ -1,6 +1,7 @@
 // The level select screen of the real game, driven through the pointer: from the tap-to-start
 // overlay of the level reached, open the screen, look at the cards, go back, open it again and
-// pick an earlier level. The pick loads that level and counts as a replay.
+// pick an earlier level. The pick loads that level and counts as a replay; it is played, won and
+// left as itself.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +19,12 @@
 #include "engine/core/Settings.h"
 #include "engine/data/Assets.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/framework/MonoDI.h"
+#include "game/framework/SignalBus.h"
+#include "game/framework/Signals.h"
+#include "session/SolutionPlayer.h"
+#include "session/SolutionScript.h"
 #include "tools/LevelSession.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +52,11 @@ struct LevelSelectTest : ::testing::Test {
   bool Shown(const std::string& path) {
     engine::SceneObject* o = Active().Find(path);
     return o && o->ActiveInHierarchy();
+  }
+  std::string TextOf(const std::string& path) {
+    engine::SceneObject* o = Active().Find(path);
+    auto* text = o ? o->GetComponent<engine::ui::Text>() : nullptr;
+    return text ? text->GetText() : "(no text at " + path + ")";
   }
 
   std::unique_ptr<tools::LevelSession> session;
@@ -104,11 +116,57 @@ TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
   EXPECT_EQ(Active().BuildIndex(), 3);
   EXPECT_TRUE(Shown("GameScreens/StartMenu/Overlay")) << "the replayed level opens on its own start overlay";
 
-  // As for a replay: a restart report with the level number, the level's own start report, and
-  // the stored progress untouched.
-  EXPECT_EQ(Progressions(data), (std::vector<std::string>{"start 0006", "fail 0006", "start 0006"}));
+  // As for a replay: a restart report of the level left, the picked level's own start report,
+  // and the stored progress untouched.
+  EXPECT_EQ(Progressions(data), (std::vector<std::string>{"start 0006", "fail 0006", "start 0003"}));
   EXPECT_EQ(session->Engine().GetSettings().GetInt("CurrentScene", -1), 6);
   EXPECT_EQ(session->Engine().GetSettings().GetInt("TotalFinishedScenes", -1), 6);
+  EXPECT_EQ(TextOf("GameScreens/LevelText"), "LEVEL 3");
+
+  // Won by its solution: the success screen names level 3 and pays; next goes back to the level
+  // reached, which keeps its own number.
+  auto script = session::SolutionScript::Load(
+      session::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level03.json"), error);
+  ASSERT_TRUE(script) << error;
+  session::SolutionPlayer player(script->steps);
+  for (int frame = 0; frame < 60 * 60 && !Shown("GameScreens/Success/View"); ++frame) {
+    if (!player.Done()) player.Tick(session->Engine(), 1.0f / 60.0f);
+    session->Frames(result, 1);
+  }
+  ASSERT_TRUE(Shown("GameScreens/Success/View")) << "level 3's solution did not win";
+  EXPECT_EQ(TextOf("GameScreens/Success/View/Card/Title"), "Level 3");
+  EXPECT_EQ(session->Engine().GetSettings().GetInt("PlayerMoney", -1), 22);
+  EXPECT_EQ(session->Engine().GetSettings().GetInt("CurrentScene", -1), 6);
+  EXPECT_EQ(session->Engine().GetSettings().GetInt("TotalFinishedScenes", -1), 6);
+  ASSERT_TRUE(session->TapButton(result, "Success/View/Card/Button"));
+  session->Frames(result, 4);
+  EXPECT_EQ(Active().BuildIndex(), 6);
+  EXPECT_EQ(TextOf("GameScreens/LevelText"), "LEVEL 6");
+  EXPECT_EQ(session->Engine().GetSettings().GetInt("TotalFinishedScenes", -1), 6);
+  EXPECT_EQ(Progressions(data),
+            (std::vector<std::string>{"start 0006", "fail 0006", "start 0003", "complete 0003", "start 0006"}));
+}
+
+// A start at a chosen level on a fresh data folder plays that level: its number on the screen,
+// and a replay after a loss reloads it.
+TEST_F(LevelSelectTest, AStartAtAChosenLevelPlaysThatLevel) {
+  tools::SessionOptions options;
+  options.buildList = (fs::path(ROPEPOSE_SOURCE_DIR) / "assets" / "build.json").string();
+  options.level = 5;
+  options.dataDir = data.string();
+  session = std::make_unique<tools::LevelSession>(options);
+  std::string error;
+  ASSERT_TRUE(session->Load(error)) << error;
+  session->Frames(result, 3);
+  EXPECT_EQ(TextOf("GameScreens/LevelText"), "LEVEL 5");
+  game::framework::MonoDI::Instance()->Bus().Fire(game::framework::FinishSignal{false, 0, false});
+  session->Frames(result, 3 * 60);
+  ASSERT_TRUE(Shown("GameScreens/Fail/View"));
+  ASSERT_TRUE(session->TapButton(result, "Fail/View/Card/Button"));
+  session->Frames(result, 4);
+  EXPECT_EQ(Active().BuildIndex(), 5) << "try again went elsewhere";
+  EXPECT_EQ(TextOf("GameScreens/LevelText"), "LEVEL 5");
+  EXPECT_EQ(Progressions(data), (std::vector<std::string>{"start 0005", "fail 0005", "fail 0005", "start 0005"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The screens come first: presses, drags and holds that start on the interface never reach the
-// ropes, and the level stands still under the settings panel, a finish screen and a window that
-// went away. Real levels, played in-process through the pointer.
+// ropes, and the level stands still under the settings panel and a window that went away; under
+// a finish screen it plays on. Real levels, played in-process through the pointer.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,9 +13,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/anim/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "game/character/AttachPoint.h"
+#include "game/character/CharacterHandler.h"
 #include "game/character/IKHandler.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
@@ -65,7 +67,17 @@ class ScreensInput : public ::testing::Test {
 
   engine::Engine& E() { return _session->Engine(); }
   engine::Scene& S() { return *E().Scenes().GetActiveScene(); }
-  void Frames(int n) { _session->Frames(_result, n); }
+  // Frames, counting those in which some winch was held or its head dragged.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      _session->Frames(_result, 1);
+      for (auto* k : S().FindAll<KatushkaHandler>())
+        if (k->State == KatushkaState::Move || k->State == KatushkaState::Pull) {
+          ++_handledFrames;
+          break;
+        }
+    }
+  }
   void Tap(glm::vec2 p) {
     E().GetInput().QueuePress(p);
     Frames(1);
@@ -121,6 +133,7 @@ class ScreensInput : public ::testing::Test {
 
   std::unique_ptr<tools::LevelSession> _session;
   tools::SessionResult _result;
+  int _handledFrames = 0;
 };
 
 TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
@@ -151,13 +164,14 @@ TEST_F(ScreensInput, PressesThatStartOnTheScreensNeverReachTheRopes) {
     const glm::vec2 limb = ScreenOf(S().FindAll<game::character::AttachPoint>().front()->Position());
     const auto before = Winches();
     const double time = E().GetTime().time;
+    _handledFrames = 0;
     const double held = PressDragHold(press, limb);
     EXPECT_EQ(Winches(), before);
-    // Under the panel and the finish screen the level's time stands still (a release off the
-    // panel closes it).
-    if (c.openSettings || c.finished) {
-      EXPECT_EQ(held, time);
-    }
+    EXPECT_EQ(_handledFrames, 0) << "a winch was held or a head dragged";
+    // Under the panel the level's time stands still (a release off the panel closes it); under
+    // a finish screen the level's end plays on.
+    if (c.openSettings) EXPECT_EQ(held, time);
+    if (c.finished) EXPECT_GT(held, time + 0.5);
     EXPECT_EQ(S().BuildIndex(), 5) << "no button was clicked by a drag off it";
   }
 }
@@ -220,6 +234,90 @@ TEST_F(ScreensInput, LosingFocusDuringAHoldStopsThePullAndNothingRunsWhileAway) 
   Frames(30);
   EXPECT_GT(E().GetTime().time, time);
   EXPECT_EQ(winch->State, KatushkaState::Attached) << "no pull runs when the window comes back";
+}
+
+// Won: behind the success screen the character goes on turning and the confetti goes on falling.
+TEST_F(ScreensInput, TheWinPlaysOnBehindTheSuccessScreen) {
+  Open(1);
+  std::string error;
+  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level01.json"), error);
+  ASSERT_TRUE(script) << error;
+  std::vector<session::SolutionStep> steps;
+  for (const auto& step : script->steps)
+    if (step.kind != session::SolutionStep::Kind::Tap) steps.push_back(step);
+  session::SolutionPlayer player(steps);
+  auto shown = [&] {
+    auto* view = S().Find("GameScreens/Success/View");
+    return view && view->ActiveInHierarchy();
+  };
+  for (int frame = 0; frame < 60 * 60 && !shown(); ++frame) {
+    if (!player.Done()) player.Tick(E(), 1.0f / 60.0f);
+    Frames(1);
+  }
+  ASSERT_TRUE(shown()) << "level 1's solution did not win";
+  auto* turning = S().FindFirst<game::character::CharacterHandler>();
+  ASSERT_NE(turning, nullptr);
+  auto falling = [&] {
+    std::vector<glm::vec3> at;
+    for (auto* p : S().FindAll<engine::anim::ParticleSystem>())
+      for (const auto& particle : p->Particles()) at.push_back(particle.position);
+    return at;
+  };
+  const glm::quat turnedBefore = turning->GetTransform().Rotation();
+  const std::vector<glm::vec3> confetti = falling();
+  ASSERT_FALSE(confetti.empty()) << "no confetti in the air when the screen opened";
+  const double time = E().GetTime().time;
+  Frames(15);
+  EXPECT_NEAR(E().GetTime().time, time + 0.25, 1e-3);
+  const std::vector<glm::vec3> later = falling();
+  ASSERT_FALSE(later.empty());
+  float lowest = 0.0f;
+  for (size_t i = 0; i < std::min(confetti.size(), later.size()); ++i) lowest = std::min(lowest, later[i].y - confetti[i].y);
+  EXPECT_LT(lowest, -0.05f) << "the confetti stands still behind the screen";
+  Frames(15);
+  EXPECT_GT(1.0f - std::abs(glm::dot(turnedBefore, turning->GetTransform().Rotation())), 1e-5f)
+      << "the character stopped turning behind the screen";
+}
+
+// Level 4's trap: both heads on (the left one on the right hand, the near one on the left hand),
+// the left winch held until the arm tears. A lost level stays lost however the torn body falls:
+// no win, no confetti, no close-up. At 9 frames a second the body used to fall into the pose.
+TEST(TornLevel, ATearIsNeverFollowedByAWin) {
+  engine::Log::SetStderrEnabled(false);
+  std::string error;
+  auto script = session::SolutionScript::Load(
+      session::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level04.json"), error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_FALSE(script->lose.empty());
+  for (float dt : {1.0f / 60.0f, 1.0f / 9.0f}) {
+    SCOPED_TRACE(testing::Message() << "frame time " << dt);
+    tools::SessionOptions o;
+    o.buildList = kBuildList;
+    o.level = 4;
+    o.dataDir = (fs::temp_directory_path() / ("ropepose-torn-" + std::to_string(getpid()))).string();
+    fs::remove_all(o.dataDir);
+    o.steps = script->lose;
+    o.dt = dt;
+    tools::LevelSession session(o);
+    ASSERT_TRUE(session.Load(error)) << error;
+    engine::render::Camera* camera = engine::render::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    const float fieldOfView = camera->fieldOfView;
+    tools::SessionResult r;
+    session.PlaySteps(r);
+    session.Frames(r, static_cast<int>(8.0f / dt));  // past a pose check's period and the body's fall
+    if (dt == 1.0f / 60.0f) EXPECT_TRUE(r.lost && r.limbTorn) << "the trap did not spring";
+    EXPECT_FALSE(r.wonAndLost);
+    if (r.lost) {
+      EXPECT_TRUE(r.failShown);
+      EXPECT_FALSE(r.successShown);
+      engine::Scene& scene = *session.Engine().Scenes().GetActiveScene();
+      for (auto* p : scene.FindAll<engine::anim::ParticleSystem>(true))
+        EXPECT_FALSE(p->IsPlaying()) << p->GetSceneObject().Path();
+      EXPECT_EQ(camera->fieldOfView, fieldOfView) << "the win's close-up played";
+    }
+    fs::remove_all(o.dataDir);
+  }
 }
 
 }  // namespace

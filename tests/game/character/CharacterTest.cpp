@@ -198,15 +198,26 @@ TEST_F(CharacterFixture, WinCameraClosesInOnTheFocusPointKeepingItsDepth) {
   camera->GetSceneObject().AddComponent<CameraHandler>();
   const glm::vec3 start = camera->GetTransform().Position();
 
-  Bus().Fire(FinishSignal(false, 0, false));
-  Frames(30);
-  EXPECT_EQ(camera->GetTransform().Position(), start);
-  EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
-
   Bus().Fire(FinishSignal(true, 22, true));
   Frames(125);
   EXPECT_LT(glm::distance(camera->GetTransform().Position(), glm::vec3(1, 2, start.z)), 1e-3f);
   EXPECT_NEAR(camera->fieldOfView, 10.0f, 1e-3f);
+}
+
+// A lost level keeps its camera, and a win signal after the loss is no win.
+TEST_F(CharacterFixture, ALostLevelKeepsTheCameraWhereItIs) {
+  Build();
+  auto* focus = engine::SceneObject::Create("Focus");
+  focus->GetTransform().SetPosition({1, 2, 5});
+  focus->AddComponent<CameraFocusPoint>();
+  camera->GetSceneObject().AddComponent<CameraHandler>();
+  const glm::vec3 start = camera->GetTransform().Position();
+  Bus().Fire(FinishSignal(false, 0, false));
+  Frames(30);
+  Bus().Fire(FinishSignal(true, 22, true));
+  Frames(125);
+  EXPECT_EQ(camera->GetTransform().Position(), start);
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
 }
 
 TEST_F(CharacterFixture, TurnsKeepTheirCentreAndSpeed) {

@@ -1,5 +1,6 @@
 #include "tests/game/flow/FlowFixture.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
 
@@ -38,11 +39,16 @@ const Case kCases[] = {
     {"boot with a stored 0", 5, 0, {}, 0, Action::Boot, 1, 1, {}, {"start 0001"}},
     {"boot with a negative stored level", 5, -3, {}, 0, Action::Boot, 1, 1, {}, {"start 0001"}},
     {"boot with a stored level far past the end", 5, 99, {}, 0, Action::Boot, 4, 4, {}, {"start 0001"}},
-    {"next with a stored 0 moves past the level played", 5, 0, 3, 2, Action::Next, 3, 3, 4, {"complete 0003", "start 0004"}},
-    {"next never lowers the level reached", 5, 4, 2, 1, Action::Next, 4, 4, 3, {"complete 0002", "start 0003"}},
+    {"next with a stored 0 moves past the level played", 5, 0, 3, 2, Action::Next, 3, 3, 4, {"complete 0002", "start 0004"}},
+    {"next after an earlier level returns to the level reached, counting nothing", 5, 4, 2, 1, Action::Next, 4, 4, 2,
+     {"complete 0001", "start 0002"}},
+    {"next after a level past the one reached goes on from it", 8, 2, 2, 5, Action::Next, 6, 6, 6,
+     {"complete 0005", "start 0006"}},
+    {"replay of an earlier level reloads it", 8, 6, 6, 3, Action::Replay, 3, 6, 6, {"fail 0003", "start 0003"}},
+    {"replay of a level past the one reached reloads it", 8, {}, {}, 5, Action::Replay, 5, {}, {}, {"fail 0005", "start 0005"}},
     {"replay with a stored level far past the end", 5, 99, 2, 1, Action::Replay, 4, 4, 2, {"fail 0002", "start 0002"}},
-    {"replay with a stored 0 loads the first level", 5, 0, 2, 2, Action::Replay, 1, 1, 2, {"fail 0002", "start 0002"}},
-    {"replay with a negative stored level", 5, -3, 2, 2, Action::Replay, 1, 1, 2, {"fail 0002", "start 0002"}},
+    {"replay with a stored 0 reloads the level played", 5, 0, 2, 2, Action::Replay, 2, 0, 2, {"fail 0002", "start 0002"}},
+    {"replay with a negative stored level", 5, -3, 2, 2, Action::Replay, 2, -3, 2, {"fail 0002", "start 0002"}},
     {"the level counter stops at the largest int", 5, 2, INT_MAX, 2, Action::Next, 3, 3, INT_MAX,
      {"complete 2147483647", "start 2147483647"}},
     {"random phase without the random pick loads the last level", 5, 5, 6, 3, Action::NextNotRandom, 4, 5, 7,
@@ -176,9 +182,9 @@ TEST_F(ProgressionTest, PickedReplayTable) {
     Lines reports;                     // analytics after the pick and the level's start-up
   };
   const PickCase cases[] = {
-      {"after five levels, level 3", 8, 6, 6, 3, 3, 6, {"fail 0006", "start 0006"}},
+      {"after five levels, level 3", 8, 6, 6, 3, 3, 6, {"fail 0006", "start 0003"}},
       {"the level reached itself", 8, 6, 6, 6, 6, 6, {"fail 0006", "start 0006"}},
-      {"random phase clamps like a replay", 5, 5, 9, 2, 2, 4, {"fail 0009", "start 0009"}},
+      {"random phase clamps like a replay", 5, 5, 9, 2, 2, 4, {"fail 0009", "start 0002"}},
       {"fresh game, level 1", 4, std::nullopt, std::nullopt, 1, 1, std::nullopt, {"fail 0001", "start 0001"}},
       {"not reached yet", 8, 3, 3, 4, -1, 3, {}},
       {"the boot scene", 8, 3, 3, 0, -1, 3, {}},
@@ -189,13 +195,14 @@ TEST_F(ProgressionTest, PickedReplayTable) {
     MakeGame(c.n);
     Store("CurrentScene", c.current);
     Store("TotalFinishedScenes", c.total);
-    Open(1);
+    const int from = std::clamp(c.current.value_or(1), 1, c.n - 1);  // the level reached, as at launch
+    Open(from);
     size_t before = Analytics().size();
     bool accepted = Progression().ReplayLevel(c.pick);
     EXPECT_EQ(accepted, c.loads >= 0);
     EXPECT_EQ(engine.Scenes().HasPendingLoad(), c.loads >= 0);
     Step(2);
-    EXPECT_EQ(Active(), c.loads >= 0 ? c.loads : 1);
+    EXPECT_EQ(Active(), c.loads >= 0 ? c.loads : from);
     EXPECT_EQ(Stored("CurrentScene"), c.currentAfter);
     EXPECT_EQ(Stored("TotalFinishedScenes"), c.total) << "a replay never counts a level";
     Lines after = Analytics();
@@ -203,18 +210,51 @@ TEST_F(ProgressionTest, PickedReplayTable) {
   }
 }
 
-// After a picked replay the next button goes on from the level reached, not from the pick.
-TEST_F(ProgressionTest, NextAfterAPickedReplayReturnsToTheLevelReached) {
+// A picked level is played as itself: its own number in every report, its win counted nowhere,
+// a replay of it reloads it, and the next button goes on from the level reached.
+TEST_F(ProgressionTest, APickedLevelIsPlayedAsItself) {
   MakeGame(8);
-  Store("CurrentScene", 6);
-  Store("TotalFinishedScenes", 6);
-  Open(6);
+  Store("CurrentScene", 7);
+  Store("TotalFinishedScenes", 7);
+  Open(7);
   ASSERT_TRUE(Progression().ReplayLevel(3));
   Step(2);
   ASSERT_EQ(Active(), 3);
+  EXPECT_EQ(Progression().LevelPlayed(), 3);
+  EXPECT_EQ(Progression().ScenePlayed(), 3);
+  Progression().ReloadScene();  // lost, tried again
+  Step(2);
+  ASSERT_EQ(Active(), 3);
+  Progression().CountWin();  // won: the success screen opens
+  EXPECT_EQ(Progression().LevelPlayed(), 3);
+  EXPECT_EQ(Stored("CurrentScene"), 7);
+  EXPECT_EQ(Stored("TotalFinishedScenes"), 7);
+  Progression().LoadNextScene(true);
+  Step(2);
+  EXPECT_EQ(Active(), 7);
+  EXPECT_EQ(Progression().LevelPlayed(), 7);
+  EXPECT_EQ(Stored("CurrentScene"), 7);
+  EXPECT_EQ(Stored("TotalFinishedScenes"), 7);
+  EXPECT_EQ(Analytics(), (Lines{"init", "start 0007", "fail 0007", "start 0003", "fail 0003", "start 0003",
+                                "complete 0003", "start 0007"}));
+}
+
+// A level opened directly, past the one reached (a start at a chosen level): it is that level,
+// a replay reloads it, and once won the game goes on from it.
+TEST_F(ProgressionTest, ALevelOpenedPastTheOneReachedIsPlayedAsItself) {
+  MakeGame(8);
+  Open(5);
+  EXPECT_EQ(Progression().LevelPlayed(), 5);
+  Progression().ReloadScene();
+  Step(2);
+  ASSERT_EQ(Active(), 5);
+  Progression().CountWin();
+  EXPECT_EQ(Progression().LevelPlayed(), 5);
+  EXPECT_EQ(Stored("CurrentScene"), 6);
+  EXPECT_EQ(Stored("TotalFinishedScenes"), 6);
   Progression().LoadNextScene(true);
   Step(2);
   EXPECT_EQ(Active(), 6);
-  EXPECT_EQ(Stored("CurrentScene"), 6);
-  EXPECT_EQ(Stored("TotalFinishedScenes"), 7);
+  EXPECT_EQ(Progression().LevelPlayed(), 6);
+  EXPECT_EQ(Analytics(), (Lines{"init", "start 0005", "fail 0005", "start 0005", "complete 0005", "start 0006"}));
 }

@@ -8,6 +8,7 @@
 #include "game/gameplay/ClickAnimation.h"
 #include "game/gameplay/DirectionPoint.h"
 #include "game/gameplay/HandcuffHandler.h"
+#include "game/gameplay/RopeHandler.h"
 #include "game/gameplay/RopeStrainColor.h"
 #include "tests/game/gameplay/RopeLevelFixture.h"
 
@@ -21,11 +22,11 @@ TEST_F(RopeLevelFixture, AStrainedRopeBlinksFullyRedOnceASecond) {
   const glm::vec4 start = color->StartColor();
   const glm::vec4 red{1, 0, 0, 1};
   ASSERT_GT(glm::distance(start, red), 0.5f);
-  color->UpdateColor(4.0f);
   // Frames at which the shown colour is the strain colour, and whether it went back in between.
   std::vector<int> redFrames;
   bool backBetween = false;
   for (int frame = 0; frame < 200; ++frame) {
+    color->UpdateColor(4.0f);  // a pull reports every step
     Frames(1);
     const glm::vec4 shown = renderer->GetMaterial()->Color();
     if (glm::distance(shown, red) < 0.02f) {
@@ -37,6 +38,57 @@ TEST_F(RopeLevelFixture, AStrainedRopeBlinksFullyRedOnceASecond) {
   ASSERT_GE(redFrames.size(), 2u) << "the blink never reached red";
   EXPECT_NEAR(redFrames[1] - redFrames[0], 60, 2) << "one blink a second";
   EXPECT_TRUE(backBetween) << "the blink goes back to the rope's own colour";
+}
+
+// The colour tells the rope's strain as it is now: a rope no pull reports on shows its own
+// strain, so once let go it is back to its own colour within the blink's half second and stays
+// there, and a rope left slack by a tear does not go on blinking red.
+TEST_F(RopeLevelFixture, AStrainColourEndsWithTheStrain) {
+  Build();
+  StartLevel();
+  auto colors = [&] {
+    std::vector<std::pair<RopeStrainColor*, engine::render::Renderer*>> out;
+    for (const Winch* w : {&left, &near}) {
+      auto* color = w->handler->GetSceneObject().GetComponentInChildren<RopeStrainColor>();
+      out.push_back({color, color->GetSceneObject().GetComponent<engine::render::Renderer>()});
+    }
+    return out;
+  }();
+  // Frames, counting for every rope those in which it showed more than a trace of red.
+  auto redFramesOver = [&](int frames) {
+    int red = 0;
+    for (int i = 0; i < frames; ++i) {
+      Frames(1);
+      for (auto& [color, renderer] : colors)
+        if (glm::distance(renderer->GetMaterial()->Color(), color->StartColor()) > 0.1f) ++red;
+    }
+    return red;
+  };
+
+  // Reported red for a while, as a pull does, then no more: the rope itself is at rest.
+  auto& [leftColor, leftRenderer] = colors[0];
+  for (int i = 0; i < 80; ++i) {  // the blink takes the strain colour when its red half begins
+    leftColor->UpdateColor(3.0f);
+    Frames(1);
+  }
+  ASSERT_GT(glm::distance(leftRenderer->GetMaterial()->Color(), leftColor->StartColor()), 0.1f) << "the blink never went red";
+  Frames(35);  // the way back
+  EXPECT_EQ(redFramesOver(180), 0) << "the rope went on blinking red after the pull";
+
+  // Held against the short rope until the arm tears: both ropes go slack.
+  DragOnto(near, BodyPart::LeftArm);
+  DragOnto(left, BodyPart::RightArm);
+  Frames(40);
+  Press(left);
+  ASSERT_TRUE(FramesUntil([&] { return !recorder->finishes.empty(); }, 300));
+  ASSERT_FALSE(recorder->finishes[0].IsWin);
+  Release(left);
+  Frames(60);
+  for (auto& [color, renderer] : colors) {
+    auto* rope = color->GetSceneObject().GetComponentInParent<RopeHandler>();
+    EXPECT_LT(rope->RopeStrain(), 1.3f) << "the rope is still strained after the tear";
+  }
+  EXPECT_EQ(redFramesOver(180), 0) << "a slack rope blinked red after the tear";
 }
 
 TEST_F(RopeLevelFixture, ACuffMoveIsReplacedAtItsPerFrameRateNotQueued) {

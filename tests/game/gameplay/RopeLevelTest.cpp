@@ -177,6 +177,37 @@ TEST_F(RopeLevelFixture, LonePullStopsAtMaxStrainAndAPressAboveTheLimitDoesNothi
   Release(left);
 }
 
+// A press on the winch in the frames right after its head's release starts the pull, even when
+// the release and the press come in the same frame (two quick touches at a low frame rate).
+class HoldAfterCuff : public RopeLevelFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HoldAfterCuff, Pulls) {
+  const int gap = GetParam();  // frames between the release and the press
+  Build();
+  StartLevel();
+  auto& in = engine.GetInput();
+  const glm::vec3 hand = Point(BodyPart::RightArm)->Position();
+  in.QueuePress(Screen(left.head->GetTransform().Position()));
+  Frames(1);
+  for (int i = 0; i < 20; ++i) {
+    in.QueueMove(Screen(hand));
+    Frames(1);
+  }
+  in.QueueRelease(Screen(hand));
+  if (gap > 0) Frames(gap);
+  in.QueuePress(Screen(left.handler->GetTransform().Position()));
+  Frames(1);
+  EXPECT_EQ(left.State(), KatushkaState::Pull);
+  Frames(5);
+  // A lone pull goes on until its rope reaches the limit.
+  EXPECT_TRUE(left.handler->IsPulling() || left.Strain() >= 0.99f * general->MaxRopeStrain) << "the hold does not pull";
+  Release(left);
+  EXPECT_EQ(left.State(), KatushkaState::Attached);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gameplay, HoldAfterCuff, ::testing::Values(0, 1, 2, 5, 30),
+                         [](const auto& info) { return "gap" + std::to_string(info.param); });
+
 TEST_F(RopeLevelFixture, ReleasingTheWinchEndsThePull) {
   Build();
   StartLevel();

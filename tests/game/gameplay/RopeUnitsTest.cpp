@@ -122,8 +122,10 @@ TEST_F(RopeLevelFixture, StrainColourRunsFromTheRopesColourAtOnePointTwoToRedAtT
   }
   // The blink reaches the strain colour within half a second and goes back the next half.
   auto* renderer = color->GetSceneObject().GetComponent<engine::render::Renderer>();
-  color->UpdateColor(3.0f);
-  Frames(62);
+  for (int i = 0; i < 62; ++i) {
+    color->UpdateColor(3.0f);  // a pull reports every step
+    Frames(1);
+  }
   const glm::vec4 shown = renderer->GetMaterial()->Color();
   EXPECT_GT(shown.r, start.r - 1e-4f);
   EXPECT_LT(shown.g, start.g);

@@ -79,6 +79,34 @@ TEST_F(CharacterPositionTest, WritesWhatItReads) {
   EXPECT_EQ(read->GetCharacterPointsData(CharacterId::C2).RightLegPosition, glm::vec3(1, -1.7f, 0));
 }
 
+TEST_F(CharacterPositionTest, ACapturedSecondRightLegPointLoadsBack) {
+  // Two RightLeg points: the first is the anchor, the second is captured with its offset.
+  MakeSystem();
+  auto* c = MakeCharacter(CharacterId::C1, {0, 0, 0}, {{BodyPart::RightLeg, {1, 0, 0}}, {BodyPart::LeftArm, {2, 3, 0}}});
+  auto* second = engine::SceneObject::Create("SecondRightLeg", &c->GetTransform());
+  second->GetTransform().SetPosition({1.5f, 0.5f, 0});
+  second->AddComponent<game::character::AttachPoint>()->Type = BodyPart::RightLeg;
+  Begin();
+  CharacterPosition position;
+  position.SetPosition({c});
+  ASSERT_EQ(position.CharactersPointsData[0].PointsData.size(), 3u);
+  int secondAt = -1, anchors = 0;
+  const auto& captured = position.CharactersPointsData[0].PointsData;
+  for (size_t i = 0; i < captured.size(); ++i)
+    if (captured[i].Type == BodyPart::RightLeg) {
+      if (glm::length(captured[i].Position) < 1e-5f) ++anchors;
+      else secondAt = static_cast<int>(i);
+    }
+  EXPECT_EQ(anchors, 1);
+  ASSERT_GE(secondAt, 0);
+  EXPECT_GT(glm::length(captured[static_cast<size_t>(secondAt)].Position), 0.1f);
+
+  std::string error;
+  auto read = CharacterPosition::FromJson(nlohmann::json::parse(position.ToJson().dump()), "level.json", error);
+  ASSERT_NE(read, nullptr) << error;
+  EXPECT_EQ(read->ToJson(), position.ToJson());
+}
+
 TEST_F(CharacterPositionTest, MalformedAssetsAreRejectedWithThePlace) {
   struct Bad {
     const char* json;
@@ -88,7 +116,11 @@ TEST_F(CharacterPositionTest, MalformedAssetsAreRejectedWithThePlace) {
        "level.json: /CharactersPointsData/0/PointsData/0/Type: unknown value \"Tail\""},
       {R"({"CharactersPointsData": [{"CharacterId": "C9"}]})", "/CharactersPointsData/0/CharacterId"},
       {R"({"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [{"Type": "RightLeg", "Position": [0, 1, 0]}]}]})",
-       "/CharactersPointsData/0/PointsData/0/Position: the RightLeg point is the anchor"},
+       "/CharactersPointsData/0/PointsData/0/Position: the first RightLeg point is the anchor"},
+      {R"({"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [{"Type": "RightLeg", "Position": [0, 0, 0]}]},
+          {"CharacterId": "C2", "PointsData": [{"Type": "LeftArm", "Position": [1, 0, 0]},
+            {"Type": "RightLeg", "Position": [0, 1, 0]}, {"Type": "RightLeg", "Position": [0, 0, 0]}]}]})",
+       "/CharactersPointsData/1/PointsData/1/Position: the first RightLeg point is the anchor"},
       {R"({"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [{"Type": "LeftArm", "Position": [0, 1]}]}]})",
        "/CharactersPointsData/0/PointsData/0/Position"},
       {R"({"Characters": []})", "Characters"},

@@ -114,4 +114,29 @@ TEST_F(GameScreensTest, TheReplayButtonRestartsDuringPlay) {
   EXPECT_EQ(Analytics(), (Lines{"init", "start 0001", "fail 0001", "start 0001"}));
 }
 
+TEST_F(GameScreensTest, LongWaitsLoadAndNegativeOnesAreRefused) {
+  // A finish screen may wait, and a demonstration take, as long as a level wants; only times
+  // below zero are wrong.
+  struct Case {
+    const char* component;
+    const char* refused;  // the field named in the error, or nullptr when the scene loads
+  } cases[] = {
+      {R"({"kind": "FinishLevelHandler", "_delayOnWin": 90, "_delayOnLose": 600})", nullptr},
+      {R"({"kind": "TutorialUi", "_clickTime": 75, "_moveTime": 3600})", nullptr},
+      {R"({"kind": "FinishLevelHandler", "_delayOnLose": -0.5})", "/_delayOnLose: value -0.5 is below the least allowed, 0"},
+      {R"({"kind": "TutorialUi", "_moveTime": -1})", "/_moveTime: value -1 is below the least allowed, 0"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    engine::Scene& staged = engine.Scenes().CreateScene("authored" + std::to_string(n++));
+    engine::LogCapture quiet;  // a staged scene without its container
+    std::string error;
+    const bool loaded = engine::data::LoadSceneText(
+        staged, std::string(R"({"objects": [{"name": "Screens", "components": [)") + c.component + "]}]}", "authored.json", error);
+    EXPECT_EQ(loaded, c.refused == nullptr) << error;
+    if (c.refused) EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+  }
+}
+
 }  // namespace

@@ -66,6 +66,11 @@ TEST_F(GameSoundsTest, GrabCuffHumWarningAndTear) {
   Frames(10);
   EXPECT_EQ(Heard("winch0"), 1);
   EXPECT_EQ(Heard("tear"), 1);
+  // The lost level has had its sound: a win signal after it chimes nothing.
+  game::framework::MonoDI::Instance()->Bus().Fire(game::framework::FinishSignal{true, 22, true});
+  Frames(1);
+  EXPECT_EQ(Heard("win"), 0);
+  EXPECT_EQ(Heard("tear"), 1);
 }
 
 // A lone pull from a freshly tightened rope (strain 1.3) to the limit: the loudest pitch step

@@ -65,6 +65,10 @@ TEST_F(GameUiTest, ALostLevelHidesTheScreenAndPlaysNoParticles) {
   Bus().Fire(FinishSignal{false, 0, false});
   EXPECT_FALSE(view->ActiveSelf());
   for (auto* p : particles) EXPECT_FALSE(p->IsPlaying());
+  // A win signal after the loss celebrates nothing.
+  Bus().Fire(FinishSignal{true, 22, true});
+  Frames(2);
+  for (auto* p : particles) EXPECT_FALSE(p->IsPlaying());
 }
 
 }  // namespace

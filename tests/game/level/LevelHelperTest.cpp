@@ -210,7 +210,8 @@ TEST_F(PoseCheckTest, ALevelWithoutCharactersIsWonAtTheFirstCheck) {
   EXPECT_EQ(recorder->finishes.size(), 1u);
 }
 
-TEST_F(PoseCheckTest, ALossLeavesTheCheckRunning) {
+TEST_F(PoseCheckTest, ALossEndsTheCheck) {
+  // A torn limb that falls into place afterwards wins nothing: a level is never both lost and won.
   MakeSystem();
   IKHandler* character = MakeCharacter(CharacterId::C1, {0, 0, 0}, ExactLimbs());
   Begin();
@@ -220,9 +221,13 @@ TEST_F(PoseCheckTest, ALossLeavesTheCheckRunning) {
   StartLevel();
   Bus().Fire(FinishSignal{false, 0, false});
   arm.SetPosition(arm.Position() - glm::vec3(0, 2, 0));
-  Seconds(3.2f);
-  ASSERT_EQ(recorder->finishes.size(), 2u);
-  EXPECT_TRUE(recorder->finishes[1].IsWin);
+  Seconds(6.5f);
+  ASSERT_EQ(recorder->finishes.size(), 1u);
+  EXPECT_FALSE(recorder->finishes[0].IsWin);
+  EXPECT_TRUE(helper->IsLost());
+  EXPECT_FALSE(helper->IsFinished());
+  helper->CheckPosition();
+  EXPECT_EQ(recorder->finishes.size(), 1u) << "a check asked for by hand wins nothing either";
 }
 
 // Authoring errors end the check with an error; the level can no longer be won.
