@@ -727,19 +727,23 @@ void Session::CheckStep() {
     return Fail("stored progress", buffer);
   }
   engine::Scene* scene = Active();
-  if (InLevel() && scene && static_cast<long long>(_engine->GetTime().frameCount) - _playing.sinceFrame >= 3) {
-    const std::string expected = "LEVEL " + std::to_string(_playing.label);
-    if (engine::SceneObject* o = scene->Find("GameScreens/LevelText"))
-      if (auto* text = o->GetComponent<engine::ui::Text>(); text && text->GetText() != expected)
-        return Fail("level label", "the HUD reads \"" + text->GetText() + "\" on level " + std::to_string(_playing.buildIndex) +
-                                       ", \"" + expected + "\" expected");
-    if (_playing.successSeen)
-      if (engine::SceneObject* o = scene->Find("GameScreens/Success/View/Card/Title"))
-        if (auto* text = o->GetComponent<engine::ui::Text>();
-            text && text->GetText() != "Level " + std::to_string(_playing.label))
-          return Fail("level label", "the success screen reads \"" + text->GetText() + "\" on level " +
-                                         std::to_string(_playing.buildIndex) + ", \"Level " + std::to_string(_playing.label) +
-                                         "\" expected");
+  if (InLevel() && scene && static_cast<long long>(_engine->GetTime().frameCount) > _playing.sinceFrame) {
+    auto textAt = [&](const char* path) -> const engine::ui::Text* {
+      engine::SceneObject* o = scene->Find(path);
+      return o ? o->GetComponent<engine::ui::Text>() : nullptr;
+    };
+    const std::string level = std::to_string(_playing.buildIndex), label = std::to_string(_playing.label);
+    const engine::ui::Text* hud = textAt("GameScreens/LevelText");
+    if (!hud) return Fail("level label", "level " + level + " has no HUD label at GameScreens/LevelText");
+    if (hud->GetText() != "LEVEL " + label)
+      return Fail("level label", "the HUD reads \"" + hud->GetText() + "\" on level " + level + ", \"LEVEL " + label + "\" expected");
+    if (_playing.successSeen) {
+      const engine::ui::Text* title = textAt("GameScreens/Success/View/Card/Title");
+      if (!title) return Fail("level label", "level " + level + "'s success screen has no title at Success/View/Card/Title");
+      if (title->GetText() != "Level " + label)
+        return Fail("level label", "the success screen reads \"" + title->GetText() + "\" on level " + level + ", \"Level " +
+                                       label + "\" expected");
+    }
   }
   CheckAnalytics(false);
 }
