@@ -12,13 +12,13 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Settings.h"
@@ -133,6 +133,7 @@ class Session {
   Session(const RandomPlayOptions& options, const std::function<void(int)>& onStep)
       : _options(options), _onStep(onStep), _dice(options.seed * 0x2545F4914F6CDD1Dull + 17) {}
   ~Session() {
+    _hooked.clear();
     _engine.reset();
     engine::Log::RemoveSink(_sink);
   }
@@ -212,7 +213,7 @@ class Session {
   int _causeCard = 0;
   std::string _causeButton;
   std::vector<std::string> _clicks;  // buttons clicked in the frame just played
-  std::unordered_set<const engine::ui::Button*> _hooked;
+  std::vector<engine::Ref<engine::ui::Button>> _hooked;  // the buttons of this scene that tell it their clicks
   std::deque<std::string> _expected;  // progression reports due, in order
   std::streamoff _analyticsRead = 0;
 };
@@ -315,9 +316,9 @@ void Session::Quit() {
   if (InLevel() && static_cast<long long>(_engine->GetTime().frameCount) == _playing.sinceFrame && !_expected.empty() &&
       _expected.back().starts_with("start "))
     _expected.pop_back();
+  _hooked.clear();
   _engine.reset();
   _playing = Playing{};
-  _hooked.clear();
 }
 
 float Session::NextDt() {
@@ -543,8 +544,10 @@ void Session::Fail(const std::string& invariant, const std::string& detail) {
 void Session::HookButtons() {
   engine::Scene* scene = Active();
   if (!scene) return;
+  std::erase_if(_hooked, [](const engine::Ref<engine::ui::Button>& b) { return !b; });
   for (auto* b : scene->FindAll<engine::ui::Button>(true)) {
-    if (!_hooked.insert(b).second) continue;
+    if (std::any_of(_hooked.begin(), _hooked.end(), [b](const auto& h) { return h.Get() == b; })) continue;
+    _hooked.emplace_back(b);
     std::string path = b->GetSceneObject().Path();
     b->AddListener([this, path] { _clicks.push_back(path); });
   }
