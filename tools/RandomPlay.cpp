@@ -494,7 +494,8 @@ void Session::LoseFocus() {
     if (engine::Scene* scene = Active()) {
       auto winches = scene->FindAll<game::gameplay::KatushkaHandler>();
       if (!winches.empty())
-        at = ScreenOf(winches[static_cast<size_t>(_dice.Below(static_cast<int>(winches.size())))]->GetTransform().Position());
+        at = ScreenOf(
+            winches[static_cast<size_t>(_dice.Below(static_cast<int>(winches.size())))]->GetTransform().Position());
     }
     input.QueuePress(at);
     PlaySeconds(_dice.Range(0.0f, 1.0f));
@@ -668,7 +669,8 @@ void Session::Observe() {
     if (name.find("Success") != std::string::npos && !_playing.successSeen) {
       _playing.successSeen = true;
       ++_result.wins;
-      if (lostFirst || !probe || probe->finishes.empty()) Fail("one outcome", "the success screen opened for a level that was not won");
+      if (lostFirst || !probe || probe->finishes.empty())
+        Fail("one outcome", "the success screen opened for a level that was not won");
       if (_playing.failSeen) Fail("one outcome", "the success screen opened after the fail screen");
       _money += probe && !probe->finishes.empty() ? probe->finishes.front().points : 0;
       if (_playing.kind == Kind::Progress) {
@@ -739,7 +741,8 @@ void Session::CheckStep() {
     const engine::ui::Text* hud = textAt("GameScreens/LevelText");
     if (!hud) return Fail("level label", "level " + level + " has no HUD label at GameScreens/LevelText");
     if (hud->GetText() != "LEVEL " + label)
-      return Fail("level label", "the HUD reads \"" + hud->GetText() + "\" on level " + level + ", \"LEVEL " + label + "\" expected");
+      return Fail("level label",
+                  "the HUD reads \"" + hud->GetText() + "\" on level " + level + ", \"LEVEL " + label + "\" expected");
     if (_playing.successSeen) {
       const engine::ui::Text* title = textAt("GameScreens/Success/View/Card/Title");
       if (!title) return Fail("level label", "level " + level + "'s success screen has no title at Success/View/Card/Title");

@@ -28,7 +28,8 @@ engine::Engine& E() { return engine::Engine::Get(); }
 
 void Relabel() {
   if (engine::Scene* scene = E().Scenes().GetActiveScene())
-    if (engine::SceneObject* o = scene->Find("GameScreens/LevelText")) o->GetComponent<engine::ui::Text>()->SetText("LEVEL 999");
+    if (engine::SceneObject* o = scene->Find("GameScreens/LevelText"))
+      o->GetComponent<engine::ui::Text>()->SetText("LEVEL 999");
 }
 
 void Finish(bool win) {
