@@ -27,9 +27,9 @@ fuzz: deps
 # the dependencies are in, not when make reads this file).
 test: release asan fuzz
 	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then $(MAKE) --no-print-directory web; fi
-	ctest --preset release -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
-	ctest --preset fuzz -j $(JOBS)
+	JOBS=$(JOBS) ctest --preset release -j $(JOBS)
+	JOBS=$(JOBS) ctest --preset asan -j $(JOBS)
+	JOBS=$(JOBS) ctest --preset fuzz -j $(JOBS)
 
 # The game in a browser: `make web` builds build/web/, `make serve` serves it on 127.0.0.1:8080
 # (BIND=0.0.0.0 PORT=8000 to reach it from a phone on the same network).

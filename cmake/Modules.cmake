@@ -5,6 +5,12 @@
 #   rp_add_bench(rope_bench SOURCES RopeBench.cpp DEPS engine_rope)
 
 set(RP_WARNINGS -Wall -Wextra -Wpedantic)
+# No test runs longer than this unless it is named a long test where it is added: a test that
+# loops forever ends within minutes, not CTest's default 25.
+set(RP_TEST_TIMEOUT 300)
+# The named long tests: the level check with the solver's verdicts and the browser test.
+set(RP_LONG_TEST_TIMEOUT 900)
+include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 function(rp_common target)
   target_compile_options(${target} PRIVATE ${RP_WARNINGS})
@@ -16,6 +22,12 @@ function(rp_common target)
   if(ROPEPOSE_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+  # Every target but the donors and the tests (which take theirs in rp_add_tests) reuses the
+  # libraries' precompiled headers.
+  get_target_property(kind ${target} RP_PCH_KIND)
+  if(NOT target MATCHES "^rp_pch_" AND NOT kind)
+    rp_use_pch(${target} base)
   endif()
 endfunction()
 
@@ -32,11 +44,13 @@ function(rp_add_tests name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${ROPEPOSE_ROOT})
+  set_target_properties(${name} PROPERTIES RP_PCH_KIND tests)
   rp_common(${name})
+  rp_use_pch(${name} tests)
   if(NOT A_LABEL)
     set(A_LABEL ${name})
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS ${A_LABEL} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${RP_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 function(rp_add_bench name)

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   int trace = 0;
   std::string shots;
   bool inProcess = false;
-  int jobs = tools::AvailableCores();
+  int jobs = tools::DefaultJobs();
   bool motionLimits = true;
   cli.add_flag("!--no-motion-limits", motionLimits,
                "Report the jump, depth, fling and settle figures without failing a level on them");
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       ->delimiter(',')
       ->check(CLI::IsMember({"jump", "depth", "fling", "settle"}));
   cli.add_flag("--in-process", inProcess, "Play every session in this process, one after another (for debugging)");
-  cli.add_option("--jobs,-j", jobs, "Sessions played at once, each in a child process (default: the available cores)")
+  cli.add_option("--jobs,-j", jobs, "Sessions played at once, each in a child process (default: $JOBS, else the available cores)")
       ->check(CLI::PositiveNumber);
   cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");

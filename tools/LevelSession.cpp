@@ -371,6 +371,16 @@ int AvailableCores() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
+int DefaultJobs() {
+  const int cores = AvailableCores();
+  const char* env = std::getenv("JOBS");
+  if (env == nullptr || *env == '\0') return cores;
+  char* end = nullptr;
+  const long jobs = std::strtol(env, &end, 10);
+  if (*end != '\0' || jobs < 1) return cores;
+  return static_cast<int>(std::min<long>(jobs, cores));
+}
+
 void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
                          const std::function<void(std::size_t, const SessionResult&, const std::string&)>& done) {
   struct Child {

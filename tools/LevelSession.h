@@ -72,6 +72,11 @@ void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
 // The processors this process may run on (at least one).
 int AvailableCores();
 
+// How many sessions a tool plays at once unless told: the JOBS of the run it is part of (make test
+// hands its job count down, so a test's children share the cores the run was given), else the
+// processors this process may run on. Never more than those processors.
+int DefaultJobs();
+
 class LevelSession {
  public:
   explicit LevelSession(SessionOptions options);

@@ -24,6 +24,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "tools/LevelSession.h"
 #include "tools/solver/Solver.h"
 
 namespace fs = std::filesystem;
@@ -68,12 +69,11 @@ int main(int argc, char** argv) {
   bool verbose = false;
   int only = -1;
   solver::SolverOptions base;
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  base.jobs = cores > 0 ? static_cast<int>(cores) : 1;
+  base.jobs = tools::DefaultJobs();
   cli.add_option("--build-list", buildList, "Build list");
   cli.add_option("--work", work, "Folder for the levels' data folders (emptied first)");
   cli.add_option("--level", only, "Solve only this build index");
-  cli.add_option("--jobs", base.jobs, "Candidate sessions at once (default: the cores)")->check(CLI::Range(1, 1024));
+  cli.add_option("--jobs", base.jobs, "Candidate sessions at once (default: $JOBS, else the available cores)")->check(CLI::Range(1, 1024));
   cli.add_option("--seed", base.seed, "Seed of the assignment choice when the budget cuts");
   cli.add_option("--hold-step", base.holdStep, "Hold durations are multiples of this (seconds)")->check(CLI::Range(0.05, 10.0));
   cli.add_option("--hold-cap", base.holdCap, "Longest hold tried (seconds)")->check(CLI::Range(0.05, 30.0));
