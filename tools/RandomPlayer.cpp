@@ -7,8 +7,8 @@
 //   random_player [--sessions N] [--seed S] [--steps N] [--jobs J] [--verbose]
 //                 [--build-list assets/build.json] [--work DIR]
 //
-// Seeds S .. S+N-1 are played, up to J at once (default: the JOBS environment variable, else the
-// cores). A failure prints its seed, step and check; `--seed S --sessions 1 --verbose` replays it
+// Seeds S .. S+N-1 are played, up to J at once (default: the run's JOBS, else the cores, never more
+// than the cores). A failure prints its seed, step and check; `--seed S --sessions 1 --verbose` replays it
 // step by step. Exits non-zero when any session broke a check.
 
 #include <poll.h>
@@ -153,14 +153,6 @@ Outcome Finish(const Child& c, int status) {
   return o;
 }
 
-int JobsFromEnvironment() {
-  if (const char* jobs = std::getenv("JOBS")) {
-    const int n = std::atoi(jobs);
-    if (n > 0) return n;
-  }
-  return tools::AvailableCores();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,12 +165,13 @@ int main(int argc, char** argv) {
   cli.add_option("--sessions", sessions, "sessions to play")->check(CLI::Range(1, 10000000));
   cli.add_option("--seed", seed, "the first session's seed");
   cli.add_option("--steps", steps, "player actions per session")->check(CLI::Range(1, 100000));
-  cli.add_option("--jobs", jobs, "sessions at once (default: $JOBS, else the cores)")->check(CLI::Range(1, 1024));
+  cli.add_option("--jobs", jobs, "sessions at once (default: $JOBS, else the cores; never more than the cores)")
+      ->check(CLI::Range(1, 1024));
   cli.add_flag("--verbose", verbose, "print every step (best with --sessions 1)");
   cli.add_option("--build-list", buildList, "the build list");
   cli.add_option("--work", work, "folder for the sessions' data (removed as they end)");
   CLI11_PARSE(cli, argc, argv);
-  if (jobs <= 0) jobs = JobsFromEnvironment();
+  if (jobs <= 0) jobs = tools::DefaultJobs();
   engine::Log::SetStderrEnabled(verbose);
   fs::create_directories(work);
 
