@@ -18,18 +18,20 @@ asan: deps
 play: release
 	@bash scripts/play.sh $(ARGS)
 
-# The fuzz programs of the file readers, built with clang (a build of their own).
+# The fuzz programs of the file readers, optimised for long runs (a clang build of their own). The
+# sanitizer build above builds them too, and the test run fuzzes each for a few seconds there.
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# The browser build and its test join in when emscripten and chromium are installed (asked once
-# the dependencies are in, not when make reads this file).
-test: release asan fuzz
+# Two builds: the release build and the sanitizer build (clang, with the fuzz programs). The
+# browser build and its test join in when emscripten and chromium are installed (asked once the
+# dependencies are in, not when make reads this file). The tools the tests start play as many
+# sessions at once as JOBS.
+test: release asan
 	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then $(MAKE) --no-print-directory web; fi
 	JOBS=$(JOBS) ctest --preset release -j $(JOBS)
 	JOBS=$(JOBS) ctest --preset asan -j $(JOBS)
-	JOBS=$(JOBS) ctest --preset fuzz -j $(JOBS)
 
 # The game in a browser: `make web` builds build/web/, `make serve` serves it on 127.0.0.1:8080
 # (BIND=0.0.0.0 PORT=8000 to reach it from a phone on the same network).

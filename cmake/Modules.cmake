@@ -14,8 +14,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 function(rp_common target)
   target_compile_options(${target} PRIVATE ${RP_WARNINGS})
-  if(ROPEPOSE_FUZZ)
+  get_target_property(kind ${target} RP_PCH_KIND)
+  if(ROPEPOSE_FUZZ AND NOT kind STREQUAL "tests")
     # Coverage for the fuzzers in every library; only the fuzz programs link libFuzzer's main.
+    # The tests need none (and clang 14 cannot assemble their coroutines with it at -O0).
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
@@ -25,7 +27,6 @@ function(rp_common target)
   endif()
   # Every target but the donors and the tests (which take theirs in rp_add_tests) reuses the
   # libraries' precompiled headers.
-  get_target_property(kind ${target} RP_PCH_KIND)
   if(NOT target MATCHES "^rp_pch_" AND NOT kind)
     rp_use_pch(${target} base)
   endif()

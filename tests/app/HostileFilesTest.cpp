@@ -41,8 +41,16 @@ struct Case {
 };
 
 // The sanitizer build reads the same files an order of magnitude slower and keeps shadow memory
-// beside the heap: its bounds are scaled, so they still catch a reader that runs away.
+// beside the heap: its bounds are scaled, so they still catch a reader that runs away. (gcc says
+// so with __SANITIZE_ADDRESS__, clang with __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
+#define RP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RP_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(RP_ADDRESS_SANITIZER)
 constexpr double kSlowdown = 12.0;
 constexpr long kMemoryFactor = 4;
 #else
@@ -161,7 +169,7 @@ Outcome RunInChild(const Case& c, const fs::path& root) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeFds[0]);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(RP_ADDRESS_SANITIZER)
     // A backstop so a runaway reader fails here instead of taking the machine's memory.
     rlimit as{2048ul << 20, 2048ul << 20};
     ::setrlimit(RLIMIT_AS, &as);

@@ -201,7 +201,10 @@ TEST_F(WholeGame, AutoplayKeepsLevelPicturesUnlessToldNot) {
     std::vector<std::string> args = {"--headless", "--autoplay",  "--level", "1", "--data-dir", dir.string(), "--frames",
                                      "600",        "--size",       "144x256", "--screenshot", (dir / "last.png").string()};
     if (c.noShots) args.push_back("--no-shots");
-    GameRun r = Play(args, "SDL_VIDEODRIVER=offscreen", true);
+    // The system's software GL driver keeps a few allocations to the end of the process, made from
+    // a library it has already unloaded when the sanitizer build's leak check runs; the game's own
+    // allocations are checked by the tests that draw in-process.
+    GameRun r = Play(args, "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_VIDEODRIVER=offscreen", true);
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_NE(r.out.find("autoplay level 1 (level01): played"), std::string::npos) << r.out;
     if (r.out.find("no screenshot") != std::string::npos) GTEST_SKIP() << "no offscreen drawing here: " << r.out;
