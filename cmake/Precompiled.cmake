@@ -2,7 +2,7 @@
 # GoogleTest: parsed once a build instead of once a file, they were half of a test file's compile.
 # Two donor targets own the precompiled headers, one for the libraries and programs and one for
 # the tests; every other target reuses one of them, built with the same flags.
-# -DROPEPOSE_PCH=OFF builds without them (as the browser build does), to catch a missing include.
+# -DROPEPOSE_PCH=OFF builds without them, to catch a file that forgot an include.
 option(ROPEPOSE_PCH "Precompile the headers most files include" ON)
 
 set(RP_PCH_HEADERS
@@ -12,8 +12,8 @@ set(RP_PCH_HEADERS
   <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>)
 set(RP_PCH_TEST_HEADERS ${RP_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 
-# Made once, after the packages are found. Clang refuses a precompiled header whose macros differ
-# from the file's, so under clang every target precompiles its own.
+# Made once, after the packages are found. Clang (and so the browser build) refuses a precompiled
+# header whose macros differ from the file's, so under clang every target precompiles its own.
 function(rp_pch_donors)
   if(NOT ROPEPOSE_PCH OR EMSCRIPTEN)
     return()
@@ -34,7 +34,7 @@ endfunction()
 
 # KIND is "base" or "tests".
 function(rp_use_pch target kind)
-  if(NOT ROPEPOSE_PCH OR EMSCRIPTEN)
+  if(NOT ROPEPOSE_PCH)
     return()
   endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
