@@ -684,7 +684,9 @@ void Session::Observe() {
       _playing.failSeen = true;
       if (!lostFirst) Fail("one outcome", "the fail screen opened for a level that was not lost");
       if (_playing.successSeen) Fail("one outcome", "the fail screen opened after the success screen");
-      _expected.push_back("fail " + Code(_reached));
+      // The level reached carries its stored index; a level picked again carries its own, like
+      // its start and its complete.
+      _expected.push_back("fail " + Code(_playing.kind == Kind::Replay ? _playing.buildIndex : _reached));
       Say("fail screen");
     }
   }
