@@ -61,9 +61,22 @@ void SolutionPlayer::PressOn(engine::Input& in, const std::string& path) {
   _pressed = true;
 }
 
+float SolutionPlayer::StepSeconds() const {
+  if (Done()) return 0.0f;
+  const SolutionStep& s = _steps[_index];
+  switch (s.kind) {
+    case SolutionStep::Kind::Tap: return 0.0f;
+    case SolutionStep::Kind::Drag: return s.seconds + s.settle;
+    case SolutionStep::Kind::Hold:
+    case SolutionStep::Kind::Wait: return s.seconds;
+  }
+  return 0.0f;
+}
+
 void SolutionPlayer::Next() {
   ++_index;
   _elapsed = 0.0f;
+  _elapsedSum = 0.0;
   _pressed = false;
 }
 
@@ -87,17 +100,17 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
       break;
     }
     case SolutionStep::Kind::Wait:
-      _elapsed += dt;
-      if (_elapsed >= s.seconds) Next();
+      Advance(dt);
+      if (Reached(s.seconds)) Next();
       break;
     case SolutionStep::Kind::Hold:
       if (!_pressed) {
         PressOn(in, s.object);
         break;
       }
-      _elapsed += dt;
+      Advance(dt);
       in.QueueMove(_from);
-      if (_elapsed >= s.seconds) {
+      if (Reached(s.seconds)) {
         in.QueueRelease(_from);
         Next();
       }
@@ -107,7 +120,7 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
         PressOn(in, s.object);
         break;
       }
-      _elapsed += dt;
+      Advance(dt);
       glm::vec2 target;
       bool ok = s.to ? AimPoint(*s.to, target) : Aim(s.onto, target);
       if (!ok) {
@@ -118,7 +131,7 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
       float t = s.seconds > 0 ? glm::clamp(_elapsed / s.seconds, 0.0f, 1.0f) : 1.0f;
       p = glm::mix(_from, target, t);
       in.QueueMove(p);
-      if (_elapsed >= s.seconds + s.settle) {
+      if (Reached(static_cast<double>(s.seconds) + s.settle)) {
         in.QueueRelease(target);
         Next();
       }

@@ -140,6 +140,7 @@ void Rope::LetOutStrain() {
   EnsureBuilt();
   LetOutNow();
   _letOutBeforeStep = true;
+  _letOutRest = _restLength;
 }
 
 void Rope::LetOutNow() {
@@ -171,7 +172,11 @@ void Rope::FixedStep(float dt) {
     if (RopeAttachment* attachment = a.Get()) attachment->BeforeStep(*this);
   if (_letOutBeforeStep) {
     _letOutBeforeStep = false;
+    // Only the stretch the ends added since is let out: rope taken in or paid out since the
+    // let-out (a reel-back that has begun) stays taken in or paid out.
+    const float asked = _restLength - _letOutRest;
     LetOutNow();
+    if (asked != 0.0f) ChangeLength(_restLength + asked);
   }
   GatherObstacles();
   _solver.Step(dt);
