@@ -56,7 +56,17 @@ class FinishProbe : public game::framework::InjectedMono {
     engine::Scene* scene = GetScene();
     if (!scene) return;
     for (auto* rope : scene->ComponentsOfKind<game::gameplay::RopeHandler>())
-      if (rope->GetSceneObject().ActiveInHierarchy()) maxStrain = std::max(maxStrain, rope->RopeStrain());
+      if (Judged(*rope)) maxStrain = std::max(maxStrain, rope->RopeStrain());
+  }
+  // The strain that counts: a cuffed rope's, held or pulled, which a pull judges and the rope's
+  // colour and the winch's warning show. A dragged head's rope stretches freely while it is
+  // short (it pays out only once it is longer than 1), and a rope reeling home hangs from its
+  // winch; neither can tear anything or warns the player.
+  static bool Judged(game::gameplay::RopeHandler& rope) {
+    if (!rope.GetSceneObject().ActiveInHierarchy()) return false;
+    const game::gameplay::KatushkaHandler* winch = rope.Katushka.Get();
+    return winch && (winch->State == game::gameplay::KatushkaState::Attached ||
+                     winch->State == game::gameplay::KatushkaState::Pull);
   }
   const char* KindName() const override { return "tools.FinishProbe"; }
 
@@ -116,10 +126,8 @@ void LevelSession::Observe(SessionResult& r) {
   // The scene keeps its components listed by kind, so watching every frame searches nothing.
   // The highest strain a player meets: while the level is being played, not from the frame its
   // end was decided on (the ropes let go then).
+  // It is read at every fixed step, where the ropes and the pulls step (see FinishProbe).
   auto* finishProbe = scene->ComponentsOfKind<FinishProbe>().First();
-  if (r.finishFrame < 0 && !(finishProbe && !finishProbe->finishes.empty()))
-    for (auto* rope : scene->ComponentsOfKind<game::gameplay::RopeHandler>())
-      if (rope->GetSceneObject().ActiveInHierarchy()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
   if (finishProbe) r.maxStrain = std::max(r.maxStrain, finishProbe->maxStrain);
   if (auto* probe = finishProbe; probe && !probe->finishes.empty() && r.finishFrame < 0) {
     r.finishFrame = static_cast<long long>(_engine->GetTime().frameCount);

@@ -47,7 +47,7 @@ struct SessionResult {
   bool won = false;
   bool lost = false;
   long long finishFrame = -1;     // frame of the first finish signal
-  float maxStrain = 0.0f;         // highest rope strain before the finish signal
+  float maxStrain = 0.0f;         // highest strain of a cuffed rope before the finish signal
   bool successShown = false;
   bool failShown = false;
   bool limbTorn = false;
