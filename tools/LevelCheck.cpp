@@ -11,9 +11,10 @@
 // --fps plays every script at each of these frame rates (the script's times are seconds, so the
 // same presses and releases come at the same game times) and fails a level whose verdicts differ
 // between the rates, or whose highest strain strays more than 5 % from the 60 fps run's (the
-// first rate's when 60 is not among them). --stall adds a frame of S seconds half-way through
-// every step with room for it: a slow frame must change no verdict either. The motion limits
-// (jump, depth, fling, settle) are per frame of 60 fps and judge only the 60 fps runs.
+// first rate's when 60 is not among them; --strain-tolerance changes the 5 %). --stall plays the
+// reference rate once more with a frame of S seconds half-way through every step with room for
+// it: a slow frame must change no verdict either. The motion limits (jump, depth, fling, settle)
+// are per frame of 60 fps and judge only the plain 60 fps runs.
 //
 // Sessions play in child processes, as many at once as there are cores (--jobs); the table comes
 // out in the same order whatever finishes first.
@@ -100,8 +101,11 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", rates, "Play every script at each of these frame rates and compare the runs")
       ->delimiter(',')
       ->check(CLI::Range(5, 1000));
-  cli.add_option("--stall", stall, "A frame of this many seconds half-way through every step (at most 1/3)")
+  cli.add_option("--stall", stall, "Also play the reference rate with a frame this long half-way through every step (at most 1/3 s)")
       ->check(CLI::Range(0.0f, 0.34f));
+  float strainTolerance = 5.0f;
+  cli.add_option("--strain-tolerance", strainTolerance, "Percent by which a rate's highest strain may differ from the reference run's")
+      ->check(CLI::Range(0.0f, 1000.0f));
   bool motionLimits = true;
   cli.add_flag("!--no-motion-limits", motionLimits,
                "Report the jump, depth, fling and settle figures without failing a level on them");
@@ -146,6 +150,10 @@ int main(int argc, char** argv) {
   if (rates.empty()) rates.push_back(60);
   // The run the others are held against.
   const int referenceRate = std::find(rates.begin(), rates.end(), 60) != rates.end() ? 60 : rates.front();
+  // Every run of a script: a rate, and the reference rate again with stalls (keyed negative).
+  std::vector<int> runs(rates.begin(), rates.end());
+  if (stall > 0.0f) runs.push_back(-referenceRate);
+  auto runName = [](int run) { return run > 0 ? std::to_string(run) + " fps" : std::to_string(-run) + " fps+stall"; };
   struct Row {
     int level = 0;
     std::string name;
@@ -163,9 +171,10 @@ int main(int argc, char** argv) {
       rows.push_back({i, name, error, false, {}});
       continue;
     }
-    for (int rate : rates) {
+    for (int run : runs) {
+      const int rate = std::abs(run);
       // Each rate's sessions keep their own data folders and pictures.
-      const std::string tag = rateMode ? "-" + std::to_string(rate) + "fps" : "";
+      const std::string tag = rateMode ? "-" + std::to_string(rate) + (run < 0 ? "fps-stall" : "fps") : "";
       tools::SessionOptions o;
       o.buildList = buildList;
       o.level = i;
@@ -174,9 +183,9 @@ int main(int argc, char** argv) {
       o.pressNext = true;
       o.traceEvery = trace;
       o.dt = 1.0f / static_cast<float>(rate);
-      o.stallSeconds = stall;
+      o.stallSeconds = run < 0 ? stall : 0.0f;
       if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + tag + "-win.png")).string();
-      rows.push_back({i, name, "", false, o, rate});
+      rows.push_back({i, name, "", false, o, run});
 
       if (!script->lose.empty()) {
         tools::SessionOptions lo = o;
@@ -189,7 +198,7 @@ int main(int argc, char** argv) {
           lo.screenshotAtEnd = (fs::path(shots) / (name + tag + "-lose.png")).string();
           lo.screenshotAfterTear = (fs::path(shots) / (name + tag + "-tear.png")).string();
         }
-        rows.push_back({i, name, "", true, lo, rate});
+        rows.push_back({i, name, "", true, lo, run});
       }
     }
   }
@@ -211,8 +220,9 @@ int main(int argc, char** argv) {
     const tools::SessionOptions& o = row.options;
     verdicts[{row.level, row.trap}][row.rate] = {r.won, r.lost, r.limbTorn, r.maxStrain, r.finishFrame};
     // Jumps and depths are judged per frame of 60 fps.
-    const bool judgeMotion = motionLimits && row.rate == 60 && stall <= 0.0f;
-    const std::string shown = rateMode ? row.name + " @" + std::to_string(row.rate) : row.name;
+    const bool judgeMotion = motionLimits && row.rate == 60;
+    const std::string shown =
+        rateMode ? row.name + " @" + std::to_string(std::abs(row.rate)) + (row.rate < 0 ? "+stall" : "") : row.name;
     if (row.trap) {
       bool trapOk = r.lost && r.failShown && r.limbTorn && r.moneyAfter == r.moneyBefore && r.headsInMove.empty();
       std::string trapNotes = trapOk ? "limb torn, fail screen"
@@ -289,15 +299,15 @@ int main(int argc, char** argv) {
 
   if (rateMode) {
     // Every rate's verdicts against the reference run's: the same win, loss and tear, and the
-    // highest strain within 5 %.
+    // highest strain within the tolerance (5 %).
     std::printf("\n%-6s %-8s", "level", "script");
-    for (int rate : rates) std::printf(" %-22s", (std::to_string(rate) + " fps").c_str());
+    for (int run : runs) std::printf(" %-22s", runName(run).c_str());
     std::printf(" %s\n", "verdict");
     for (const auto& [key, byRate] : verdicts) {
       const auto ref = byRate.find(referenceRate);
       std::string problems;
       std::printf("%-6d %-8s", key.first, key.second ? "lose" : "solution");
-      for (int rate : rates) {
+      for (int rate : runs) {
         const auto it = byRate.find(rate);
         if (it == byRate.end()) {
           std::printf(" %-22s", "-");
@@ -311,9 +321,9 @@ int main(int argc, char** argv) {
         if (ref == byRate.end() || rate == referenceRate) continue;
         const Verdict& w = ref->second;
         if (v.won != w.won || v.lost != w.lost || v.torn != w.torn)
-          problems += std::to_string(rate) + " fps verdict differs; ";
-        if (w.maxStrain > 0.0f && std::fabs(v.maxStrain - w.maxStrain) > 0.05f * w.maxStrain)
-          problems += std::to_string(rate) + " fps strain off by " +
+          problems += runName(rate) + " verdict differs; ";
+        if (w.maxStrain > 0.0f && std::fabs(v.maxStrain - w.maxStrain) > 0.01f * strainTolerance * w.maxStrain)
+          problems += runName(rate) + " strain off by " +
                       std::to_string(static_cast<int>(std::lround(100.0 * (v.maxStrain - w.maxStrain) / w.maxStrain))) +
                       " %; ";
       }
