@@ -76,7 +76,6 @@ float SolutionPlayer::StepSeconds() const {
 void SolutionPlayer::Next() {
   ++_index;
   _elapsed = 0.0f;
-  _elapsedSum = 0.0;
   _pressed = false;
 }
 
@@ -100,17 +99,17 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
       break;
     }
     case SolutionStep::Kind::Wait:
-      Advance(dt);
-      if (Reached(s.seconds)) Next();
+      _elapsed += dt;
+      if (_elapsed >= s.seconds) Next();
       break;
     case SolutionStep::Kind::Hold:
       if (!_pressed) {
         PressOn(in, s.object);
         break;
       }
-      Advance(dt);
+      _elapsed += dt;
       in.QueueMove(_from);
-      if (Reached(s.seconds)) {
+      if (_elapsed >= s.seconds) {
         in.QueueRelease(_from);
         Next();
       }
@@ -120,7 +119,7 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
         PressOn(in, s.object);
         break;
       }
-      Advance(dt);
+      _elapsed += dt;
       glm::vec2 target;
       bool ok = s.to ? AimPoint(*s.to, target) : Aim(s.onto, target);
       if (!ok) {
@@ -131,7 +130,7 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
       float t = s.seconds > 0 ? glm::clamp(_elapsed / s.seconds, 0.0f, 1.0f) : 1.0f;
       p = glm::mix(_from, target, t);
       in.QueueMove(p);
-      if (Reached(static_cast<double>(s.seconds) + s.settle)) {
+      if (_elapsed >= s.seconds + s.settle) {
         in.QueueRelease(target);
         Next();
       }

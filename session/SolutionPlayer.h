@@ -42,18 +42,9 @@ class SolutionPlayer {
   void PressOn(engine::Input& in, const std::string& path);
   void Next();
 
-  // Whether the step's time is up. Time is summed in double: at 20 frames a second forty frames
-  // of 0.05 s must make a 2 s hold, not fall a rounding short and hold one frame more.
-  void Advance(float dt) {
-    _elapsedSum += dt;
-    _elapsed = static_cast<float>(_elapsedSum);
-  }
-  bool Reached(double seconds) const { return _elapsedSum >= seconds - 1e-6; }
-
   std::vector<SolutionStep> _steps;
   size_t _index = 0;
   float _elapsed = 0.0f;
-  double _elapsedSum = 0.0;
   bool _pressed = false;
   glm::vec2 _from{0.0f};
   std::vector<std::string> _errors;
