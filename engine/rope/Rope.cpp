@@ -175,8 +175,11 @@ void Rope::FixedStep(float dt) {
     // Only the stretch the ends added since is let out: rope taken in or paid out since the
     // let-out (a reel-back that has begun) stays taken in or paid out.
     const float asked = _restLength - _letOutRest;
-    LetOutNow();
-    if (asked != 0.0f) ChangeLength(_restLength + asked);
+    const float current = _solver.CurrentLength() * SpaceScale();
+    if (current > _letOutRest) {
+      if (current > _restLength) LetOutNow();
+      ChangeLength(current + asked);
+    }
   }
   GatherObstacles();
   _solver.Step(dt);
