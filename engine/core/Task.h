@@ -7,11 +7,10 @@
 // A task starts eagerly: calling the coroutine runs it up to its first wait. It can wait one
 // frame (NextFrame), a number of seconds of scaled game time (WaitSeconds: such a wait ends in
 // the first later frame by which that much scaled time has passed, so a 0 s wait ends one frame
-// later and no wait ends while time stands still), the next fixed step (NextFixedStep: resumed
-// inside that step, once the rope and physics systems have stepped, with deltaTime the fixed step), or
-// another task (co_await OtherTask()). A task that changes what the fixed steps simulate (a rope's
-// rest length, a pull) waits fixed steps: the change of each step then meets that step's physics,
-// whatever the frame rate.
+// later and no wait ends while time stands still), the next fixed step (NextFixedStep), or
+// another task (co_await OtherTask()). A task that changes what the fixed steps simulate (a
+// rope's rest length, a pull) waits fixed steps: each step's change then meets the next step's
+// physics, one step's change per step whatever the frame rate.
 // It ends when its routine returns, when stopped through its handle, or when its host component
 // is destroyed or the host's object is deactivated. An exception thrown out of a task ends that
 // task and is logged with its stack trace; it never reaches the frame loop.
@@ -181,9 +180,10 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
-// Resumes the task in the next fixed step (of this frame or a later one), after the fixed-step
-// systems have run: what it changes then meets the following step, one step's change per step. While time stands still no fixed step comes, and the task waits. From inside a
-// fixed step, NextFrame resumes in the same frame's walk, after its fixed steps.
+// Resumes the task in the next fixed step (of this frame or a later one), after that step's
+// systems (ropes, physics) have run, with deltaTime the fixed step: what it changes then meets
+// the following step. While time stands still no fixed step comes and the task waits. From
+// inside a fixed step, NextFrame resumes in the same frame's walk, after its fixed steps.
 struct NextFixedStep {
   bool await_ready() const noexcept { return false; }
   void await_suspend(Task::Handle h) const { detail::QueueFixedWait(h.promise()); }
