@@ -61,6 +61,18 @@ void SolutionPlayer::PressOn(engine::Input& in, const std::string& path) {
   _pressed = true;
 }
 
+float SolutionPlayer::StepSeconds() const {
+  if (Done()) return 0.0f;
+  const SolutionStep& s = _steps[_index];
+  switch (s.kind) {
+    case SolutionStep::Kind::Tap: return 0.0f;
+    case SolutionStep::Kind::Drag: return s.seconds + s.settle;
+    case SolutionStep::Kind::Hold:
+    case SolutionStep::Kind::Wait: return s.seconds;
+  }
+  return 0.0f;
+}
+
 void SolutionPlayer::Next() {
   ++_index;
   _elapsed = 0.0f;

@@ -28,8 +28,10 @@ class SolutionPlayer {
   bool Done() const { return _index >= _steps.size(); }
   size_t StepIndex() const { return _index; }
   size_t StepCount() const { return _steps.size(); }
-  // Seconds spent in the current step so far.
+  // Seconds spent in the current step so far, and how long the step lasts in all (a drag's
+  // travel and settle; 0 for a tap, which takes a frame down and a frame up).
   float StepElapsed() const { return _elapsed; }
+  float StepSeconds() const;
   // Problems met while playing (an object path that names nothing, no main camera).
   const std::vector<std::string>& Errors() const { return _errors; }
 

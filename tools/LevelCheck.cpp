@@ -6,7 +6,15 @@
 // come to rest. Exits non-zero when a level fails its check or any of those passes its limit.
 //
 //   level_check [--build-list assets/build.json] [--work DIR] [--level K] [--jobs N] [--solve]
-//               [--max-assignments N]
+//               [--max-assignments N] [--fps 20,60,144] [--stall S]
+//
+// --fps plays every script at each of these frame rates (the script's times are seconds, so the
+// same presses and releases come at the same game times) and fails a level whose verdicts differ
+// between the rates, or whose highest strain strays more than 5 % from the 60 fps run's (the
+// first rate's when 60 is not among them; --strain-tolerance changes the 5 %). --stall plays the
+// reference rate once more with a frame of S seconds half-way through every step with room for
+// it: a slow frame must change no verdict either. The motion limits (jump, depth, fling, settle)
+// are per frame of 60 fps and judge only the plain 60 fps runs.
 //
 // Sessions play in child processes, as many at once as there are cores (--jobs); the table comes
 // out in the same order whatever finishes first.
@@ -16,10 +24,14 @@
 // trap level (one with a losing script) has no tearing assignment, or when it is won before any
 // rope is pulled. --max-assignments bounds the solver's search per level.
 
+#include <algorithm>
 #include <chrono>
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -80,6 +92,16 @@ int main(int argc, char** argv) {
   std::string shots;
   bool inProcess = false;
   int jobs = tools::DefaultJobs();
+  std::vector<int> rates;
+  float stall = 0.0f;
+  cli.add_option("--fps", rates, "Play every script at each of these frame rates and compare the runs")
+      ->delimiter(',')
+      ->check(CLI::Range(5, 1000));
+  cli.add_option("--stall", stall, "Also play the reference rate with a frame this long half-way through every step (at most 1/3 s)")
+      ->check(CLI::Range(0.0f, 0.34f));
+  float strainTolerance = 5.0f;
+  cli.add_option("--strain-tolerance", strainTolerance, "Percent by which a rate's highest strain may differ from the reference run's")
+      ->check(CLI::Range(0.0f, 1000.0f));
   bool motionLimits = true;
   cli.add_flag("!--no-motion-limits", motionLimits,
                "Report the jump, depth, fling and settle figures without failing a level on them");
@@ -120,12 +142,21 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
   // Every session of the check, in the order of the table: each level's solution, then its trap.
+  const bool rateMode = !rates.empty() || stall > 0.0f;
+  if (rates.empty()) rates.push_back(60);
+  // The run the others are held against.
+  const int referenceRate = std::find(rates.begin(), rates.end(), 60) != rates.end() ? 60 : rates.front();
+  // Every run of a script: a rate, and the reference rate again with stalls (keyed negative).
+  std::vector<int> runs(rates.begin(), rates.end());
+  if (stall > 0.0f) runs.push_back(-referenceRate);
+  auto runName = [](int run) { return run > 0 ? std::to_string(run) + " fps" : std::to_string(-run) + " fps+stall"; };
   struct Row {
     int level = 0;
     std::string name;
     std::string error;  // the level's script could not be read: no session
     bool trap = false;
     tools::SessionOptions options;
+    int rate = 60;
   };
   std::vector<Row> rows;
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
@@ -136,49 +167,70 @@ int main(int argc, char** argv) {
       rows.push_back({i, name, error, false, {}});
       continue;
     }
-    tools::SessionOptions o;
-    o.buildList = buildList;
-    o.level = i;
-    o.dataDir = (fs::path(work) / (name + "-win")).string();
-    o.steps = script->steps;
-    o.pressNext = true;
-    o.traceEvery = trace;
-    if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + "-win.png")).string();
-    rows.push_back({i, name, "", false, o});
+    for (int run : runs) {
+      const int rate = std::abs(run);
+      // Each rate's sessions keep their own data folders and pictures.
+      const std::string tag = rateMode ? "-" + std::to_string(rate) + (run < 0 ? "fps-stall" : "fps") : "";
+      tools::SessionOptions o;
+      o.buildList = buildList;
+      o.level = i;
+      o.dataDir = (fs::path(work) / (name + tag + "-win")).string();
+      o.steps = script->steps;
+      o.pressNext = true;
+      o.traceEvery = trace;
+      o.dt = 1.0f / static_cast<float>(rate);
+      o.stallSeconds = run < 0 ? stall : 0.0f;
+      if (!shots.empty()) o.screenshotAtEnd = (fs::path(shots) / (name + tag + "-win.png")).string();
+      rows.push_back({i, name, "", false, o, run});
 
-    if (!script->lose.empty()) {
-      tools::SessionOptions lo = o;
-      lo.dataDir = (fs::path(work) / (name + "-lose")).string();
-      lo.steps = script->lose;
-      lo.pressNext = false;
-      lo.traceEvery = trace;
-      lo.watchAfterTear = kRagdollWatchSeconds;
-      if (!shots.empty()) {
-        lo.screenshotAtEnd = (fs::path(shots) / (name + "-lose.png")).string();
-        lo.screenshotAfterTear = (fs::path(shots) / (name + "-tear.png")).string();
+      if (!script->lose.empty()) {
+        tools::SessionOptions lo = o;
+        lo.dataDir = (fs::path(work) / (name + tag + "-lose")).string();
+        lo.steps = script->lose;
+        lo.pressNext = false;
+        lo.traceEvery = trace;
+        lo.watchAfterTear = kRagdollWatchSeconds;
+        if (!shots.empty()) {
+          lo.screenshotAtEnd = (fs::path(shots) / (name + tag + "-lose.png")).string();
+          lo.screenshotAfterTear = (fs::path(shots) / (name + tag + "-tear.png")).string();
+        }
+        rows.push_back({i, name, "", true, lo, run});
       }
-      rows.push_back({i, name, "", true, lo});
     }
   }
 
   int failures = 0;
   long long framesPlayed = 0;
+  double secondsPlayed = 0.0;
+  // What each rate's run of a script came to, for the comparison between the rates.
+  struct Verdict {
+    bool won = false, lost = false, torn = false;
+    float maxStrain = 0.0f;
+    long long finishFrame = -1;
+  };
+  std::map<std::pair<int, bool>, std::map<int, Verdict>> verdicts;  // (level, trap) -> rate -> verdict
   // One row of the table for a session that has been played.
   auto report = [&](const Row& row, const tools::SessionResult& r) {
     framesPlayed += r.frames;
+    secondsPlayed += r.seconds;
     const tools::SessionOptions& o = row.options;
+    verdicts[{row.level, row.trap}][row.rate] = {r.won, r.lost, r.limbTorn, r.maxStrain, r.finishFrame};
+    // Jumps and depths are judged per frame of 60 fps.
+    const bool judgeMotion = motionLimits && row.rate == 60;
+    const std::string shown =
+        rateMode ? row.name + " @" + std::to_string(std::abs(row.rate)) + (row.rate < 0 ? "+stall" : "") : row.name;
     if (row.trap) {
       bool trapOk = r.lost && !r.wonAndLost && r.failShown && r.limbTorn && r.moneyAfter == r.moneyBefore &&
                     r.headsInMove.empty();
       std::string trapNotes = trapOk ? "limb torn, fail screen"
                                      : std::string("trap did not spring as expected") + (r.limbTorn ? "" : ", no tear") +
                                            (r.failShown ? "" : ", no fail screen") + (r.wonAndLost ? ", also won" : "");
-      const std::string trapMotion = motionLimits ? tools::MotionFailures(r.motion, limits) : std::string();
+      const std::string trapMotion = judgeMotion ? tools::MotionFailures(r.motion, limits) : std::string();
       if (!trapMotion.empty()) {
         trapOk = false;
         trapNotes += "; " + trapMotion;
       }
-      std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s %s\n", "", (row.name + " (trap)").c_str(), r.won ? "yes" : "no",
+      std::printf("%-6s %-28s %-5s %-7lld %-10.3f %s %s\n", "", (shown + " (trap)").c_str(), r.won ? "yes" : "no",
                   r.finishFrame, r.maxStrain, MotionColumns(r).c_str(), trapNotes.c_str());
       failures += trapOk ? 0 : 1;
       return;
@@ -197,12 +249,12 @@ int main(int argc, char** argv) {
     for (auto& w : r.headsInMove) notes += "head of \"" + w + "\" still dragged after the last step; ";
     for (auto& e : r.errors) notes += e + "; ";
     if (ok) notes = "success screen, +22, complete report";
-    const std::string motion = motionLimits ? tools::MotionFailures(r.motion, limits) : std::string();
+    const std::string motion = judgeMotion ? tools::MotionFailures(r.motion, limits) : std::string();
     if (!motion.empty()) {
       ok = false;
       notes += "; " + motion;
     }
-    std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s %s\n", row.level, row.name.c_str(), r.won ? "yes" : "no",
+    std::printf("%-6d %-28s %-5s %-7lld %-10.3f %s %s\n", row.level, shown.c_str(), r.won ? "yes" : "no",
                 r.finishFrame, r.maxStrain, MotionColumns(r).c_str(), notes.c_str());
     failures += ok ? 0 : 1;
   };
@@ -238,9 +290,44 @@ int main(int argc, char** argv) {
     for (; printed < rows.size(); ++printed) reportError(rows[printed]);
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  const double played = static_cast<double>(framesPlayed) / 60.0;
+  const double played = secondsPlayed;
   std::printf("played %lld frames (%.1f s of game time) in %.2f s: %.0fx real time\n", framesPlayed, played, wall,
               wall > 0 ? played / wall : 0.0);
+
+  if (rateMode) {
+    // Every rate's verdicts against the reference run's: the same win, loss and tear, and the
+    // highest strain within the tolerance (5 %).
+    std::printf("\n%-6s %-8s", "level", "script");
+    for (int run : runs) std::printf(" %-22s", runName(run).c_str());
+    std::printf(" %s\n", "verdict");
+    for (const auto& [key, byRate] : verdicts) {
+      const auto ref = byRate.find(referenceRate);
+      std::string problems;
+      std::printf("%-6d %-8s", key.first, key.second ? "lose" : "solution");
+      for (int rate : runs) {
+        const auto it = byRate.find(rate);
+        if (it == byRate.end()) {
+          std::printf(" %-22s", "-");
+          continue;
+        }
+        const Verdict& v = it->second;
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%s %lld %.3f", v.won ? "won" : v.torn ? "torn" : v.lost ? "lost" : "none",
+                      v.finishFrame, v.maxStrain);
+        std::printf(" %-22s", cell);
+        if (ref == byRate.end() || rate == referenceRate) continue;
+        const Verdict& w = ref->second;
+        if (v.won != w.won || v.lost != w.lost || v.torn != w.torn)
+          problems += runName(rate) + " verdict differs; ";
+        if (w.maxStrain > 0.0f && std::fabs(v.maxStrain - w.maxStrain) > 0.01f * strainTolerance * w.maxStrain)
+          problems += runName(rate) + " strain off by " +
+                      std::to_string(static_cast<int>(std::lround(100.0 * (v.maxStrain - w.maxStrain) / w.maxStrain))) +
+                      " %; ";
+      }
+      std::printf(" %s\n", problems.empty() ? "same" : problems.c_str());
+      if (!problems.empty()) ++failures;
+    }
+  }
 
   if (solve) {
     // The solver's verdicts, level by level, from the scene alone (no script).

@@ -47,7 +47,27 @@ namespace {
 class FinishProbe : public game::framework::InjectedMono {
  public:
   std::vector<game::framework::FinishSignal> finishes;
+  float maxStrain = 0.0f;  // highest rope strain seen at a fixed step before the first finish
   void OnSyncStart() override { SignalBus->Sub<&FinishProbe::OnFinish>(this); }
+  // The ropes step at the fixed rate: strain is read there too, so a run drawn at 20 frames a
+  // second and one at 144 are measured at the same moments.
+  void FixedUpdate() override {
+    if (!finishes.empty()) return;
+    engine::Scene* scene = GetScene();
+    if (!scene) return;
+    for (auto* rope : scene->ComponentsOfKind<game::gameplay::RopeHandler>())
+      if (Judged(*rope)) maxStrain = std::max(maxStrain, rope->RopeStrain());
+  }
+  // The strain that counts: a cuffed rope's, held or pulled, which a pull judges and the rope's
+  // colour and the winch's warning show. A dragged head's rope stretches freely while it is
+  // short (it pays out only once it is longer than 1), and a rope reeling home hangs from its
+  // winch; neither can tear anything or warns the player.
+  static bool Judged(game::gameplay::RopeHandler& rope) {
+    if (!rope.GetSceneObject().ActiveInHierarchy()) return false;
+    const game::gameplay::KatushkaHandler* winch = rope.Katushka.Get();
+    return winch && (winch->State == game::gameplay::KatushkaState::Attached ||
+                     winch->State == game::gameplay::KatushkaState::Pull);
+  }
   const char* KindName() const override { return "tools.FinishProbe"; }
 
  private:
@@ -106,12 +126,12 @@ void LevelSession::Observe(SessionResult& r) {
   // The scene keeps its components listed by kind, so watching every frame searches nothing.
   // The highest strain a player meets: while the level is being played, not from the frame its
   // end was decided on (the ropes let go then).
+  // It is read at every fixed step, where the ropes and the pulls step (see FinishProbe).
   auto* finishProbe = scene->ComponentsOfKind<FinishProbe>().First();
-  if (r.finishFrame < 0 && !(finishProbe && !finishProbe->finishes.empty()))
-    for (auto* rope : scene->ComponentsOfKind<game::gameplay::RopeHandler>())
-      if (rope->GetSceneObject().ActiveInHierarchy()) r.maxStrain = std::max(r.maxStrain, rope->RopeStrain());
+  if (finishProbe) r.maxStrain = std::max(r.maxStrain, finishProbe->maxStrain);
   if (auto* probe = finishProbe; probe && !probe->finishes.empty() && r.finishFrame < 0) {
     r.finishFrame = static_cast<long long>(_engine->GetTime().frameCount);
+    r.finishSeconds = r.seconds;
     r.won = probe->finishes.front().IsWin;
     r.lost = !r.won;
   }
@@ -151,16 +171,17 @@ void LevelSession::Observe(SessionResult& r) {
   }
 }
 
-void LevelSession::Frame(SessionResult& r) {
-  _engine->Frame(_options.dt);
+void LevelSession::Frame(SessionResult& r, float dt) {
+  _engine->Frame(dt);
   ++r.frames;
+  r.seconds += dt;
   Observe(r);
-  WatchMotion(r);
+  WatchMotion(r, dt);
 }
 
-void LevelSession::WatchMotion(SessionResult& r) {
+void LevelSession::WatchMotion(SessionResult& r, float dt) {
   if (!_motion) return;
-  _motion->Observe(r.frames, _options.dt, r.lost && r.limbTorn, r.failShown);
+  _motion->Observe(r.frames, dt, r.lost && r.limbTorn, r.failShown);
   if (_motion->FiguresVersion() != _motionCopied) {
     r.motion = _motion->Figures();
     _motionCopied = _motion->FiguresVersion();
@@ -180,10 +201,20 @@ void LevelSession::WatchRagdoll(SessionResult& r) {
 
 void LevelSession::PlaySteps(SessionResult& r) {
   session::SolutionPlayer player(_options.steps);
-  long long limit = static_cast<long long>(_options.maxSeconds / _options.dt);
-  while (!player.Done() && r.frames < limit) {
-    player.Tick(*_engine, _options.dt);
-    Frame(r);
+  size_t stalledStep = static_cast<size_t>(-1);
+  while (!player.Done() && r.seconds < _options.maxSeconds) {
+    float dt = _options.dt;
+    // The stall comes half-way through a step and ends before the step does, so the script's
+    // presses and releases keep their times.
+    const float left = player.StepSeconds() - player.StepElapsed();
+    if (_options.stallSeconds > 0.0f && stalledStep != player.StepIndex() &&
+        player.StepElapsed() >= 0.5f * player.StepSeconds() && left > _options.stallSeconds + _options.dt) {
+      dt = _options.stallSeconds;
+      stalledStep = player.StepIndex();
+      ++r.stalls;
+    }
+    player.Tick(*_engine, dt);
+    Frame(r, dt);
   }
   for (auto& e : player.Errors()) r.errors.push_back(e);
   // A head still being dragged once every step is played means a release was lost on the way.
@@ -282,7 +313,8 @@ nlohmann::json ToJson(const SessionResult& r) {
   return {{"motion", MotionToJson(r.motion)}, {"loaded", r.loaded}, {"won", r.won}, {"lost", r.lost}, {"wonAndLost", r.wonAndLost}, {"finishFrame", r.finishFrame},
           {"maxStrain", r.maxStrain}, {"successShown", r.successShown}, {"failShown", r.failShown},
           {"limbTorn", r.limbTorn}, {"moneyBefore", r.moneyBefore}, {"moneyAfter", r.moneyAfter},
-          {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"errors", r.errors},
+          {"nextPressed", r.nextPressed}, {"sceneAfter", r.sceneAfter}, {"frames", r.frames}, {"seconds", r.seconds},
+          {"finishSeconds", r.finishSeconds}, {"stalls", r.stalls}, {"errors", r.errors},
           {"headsInMove", r.headsInMove}};
 }
 SessionResult FromJson(const nlohmann::json& j) {
@@ -301,6 +333,9 @@ SessionResult FromJson(const nlohmann::json& j) {
   r.nextPressed = j.value("nextPressed", false);
   r.sceneAfter = j.value("sceneAfter", -1);
   r.frames = j.value("frames", 0LL);
+  r.seconds = j.value("seconds", 0.0);
+  r.finishSeconds = j.value("finishSeconds", -1.0);
+  r.stalls = j.value("stalls", 0);
   if (j.contains("motion")) r.motion = MotionFromJson(j["motion"]);
   if (j.contains("errors")) r.errors = j["errors"].get<std::vector<std::string>>();
   if (j.contains("headsInMove")) r.headsInMove = j["headsInMove"].get<std::vector<std::string>>();

@@ -29,6 +29,9 @@ struct SessionOptions {
   float finishSeconds = 6.0f;     // how long to wait for a finish screen after the finish
   float maxSeconds = 90.0f;
   float dt = 1.0f / 60.0f;
+  // A stalled frame of this many seconds once in the middle of every step with room for it (a
+  // slow frame that must change nothing); 0: none.
+  float stallSeconds = 0.0f;
   bool pressNext = false;         // tap the success screen's next button once it shows
   int traceEvery = 0;             // print winches and attach points every N frames (0: never)
   bool draw = false;
@@ -45,7 +48,7 @@ struct SessionResult {
   bool lost = false;
   bool wonAndLost = false;        // both a win and a loss were published in the level
   long long finishFrame = -1;     // frame of the first finish signal
-  float maxStrain = 0.0f;         // highest rope strain before the finish signal
+  float maxStrain = 0.0f;         // highest strain of a cuffed rope before the finish signal
   bool successShown = false;
   bool failShown = false;
   bool limbTorn = false;
@@ -53,6 +56,9 @@ struct SessionResult {
   bool nextPressed = false;
   int sceneAfter = -1;            // build index of the active scene at the end
   long long frames = 0;
+  double seconds = 0.0;           // game time played
+  double finishSeconds = -1.0;    // game time of the first finish signal
+  int stalls = 0;                 // stalled frames played
   MotionFigures motion;           // jumps, rope depths and ragdoll speeds seen during the session
   std::vector<std::string> headsInMove;  // winches whose head was still being dragged after the last step
   std::vector<std::string> errors;
@@ -99,9 +105,10 @@ class LevelSession {
   void Frames(SessionResult& result, int n);
 
  private:
-  void Frame(SessionResult& result);
+  void Frame(SessionResult& result, float dt);
+  void Frame(SessionResult& result) { Frame(result, _options.dt); }
   void Observe(SessionResult& result);
-  void WatchMotion(SessionResult& result);
+  void WatchMotion(SessionResult& result, float dt);
   void WatchRagdoll(SessionResult& result);
 
   SessionOptions _options;

@@ -191,6 +191,7 @@ void Engine::FixedStep() {
     if (c && c->_core.started && c->_core.enableCalled && !c->_core.dead) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
   }
   RunSystems(Phase::FixedStep);
+  _tasks.ResumeFixedStep(_time.frameCount, _time.time);
   _time.fixedTime += _time.fixedDeltaTime;
   _time.inFixedStep = false;
 }

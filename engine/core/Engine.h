@@ -4,8 +4,9 @@
 //
 // Frame(dt), in order:
 //   1 input          queued pointer and key events become this frame's state
-//   2 fixed steps    as many as the accumulated scaled time holds: FixedUpdate, then the
-//                    fixed-step systems (rope solver, physics) in their order
+//   2 fixed steps    as many as the accumulated scaled time holds: FixedUpdate, the
+//                    fixed-step systems (rope solver, physics) in their order, then the tasks
+//                    waiting for a fixed step (NextFixedStep)
 //   3 Start          of components that have not had one
 //   4 Update         of every active, enabled component, in creation order
 //   5 frame tasks    every task whose wait is over resumes once

@@ -157,6 +157,16 @@ void detail::QueueFrameWait(Task::promise_type& p) {
   }
 }
 
+void detail::QueueFixedWait(Task::promise_type& p) {
+  TaskState& s = *p.state;
+  if (tTaskPass.resumed == Task::Handle::from_promise(p).address()) tTaskPass.resumed = nullptr;
+  if (s.adopted && s.scheduler) {
+    s.scheduler->QueueFixed(p);
+  } else {
+    s.wait = TaskState::Wait::FixedStep;
+  }
+}
+
 void WaitSeconds::await_suspend(Task::Handle h) const {
   Task::promise_type& p = h.promise();
   TaskState& s = *p.state;
@@ -181,6 +191,8 @@ TaskScheduler::TaskScheduler() {
   _joining.reserve(32);
   _incoming.reserve(32);
   _timed.reserve(32);
+  _fixed.reserve(32);
+  _fixedWalk.reserve(32);
 }
 
 TaskScheduler::~TaskScheduler() { StopAll(); }
@@ -210,6 +222,7 @@ TaskHandle TaskScheduler::AdoptState(std::shared_ptr<TaskState> s, Component* ho
       case TaskState::Wait::Frame: QueueFrame(p, s->waitFrame); break;
       case TaskState::Wait::Seconds: QueueTimed(p, s->waitFrame, s->waitStart, s->waitSeconds); break;
       case TaskState::Wait::Task: break;  // resumed by its child's end
+      case TaskState::Wait::FixedStep: QueueFixed(p); break;
       case TaskState::Wait::None: QueueFrame(p, 0); break;
     }
   }
@@ -220,6 +233,12 @@ void TaskScheduler::QueueFrame(Task::promise_type& p, unsigned long long waitFra
   p.listed = Task::promise_type::Listed::Incoming;
   p.slot = static_cast<uint32_t>(_incoming.size());
   _incoming.push_back({Task::Handle::from_promise(p), p.order, waitFrame});
+}
+
+void TaskScheduler::QueueFixed(Task::promise_type& p) {
+  p.listed = Task::promise_type::Listed::Fixed;
+  p.slot = static_cast<uint32_t>(_fixed.size());
+  _fixed.push_back(Task::Handle::from_promise(p));
 }
 
 void TaskScheduler::QueueTimed(Task::promise_type& p, unsigned long long waitFrame, double waitStart,
@@ -278,6 +297,26 @@ void TaskScheduler::Unlist(Task::promise_type& p) {
     }
     case Listed::Incoming: RemoveListed(_incoming, p, h); break;
     case Listed::Timed: RemoveListed(_timed, p, h); break;
+    case Listed::Fixed: {
+      size_t i = p.slot < _fixed.size() && _fixed[p.slot] == h ? p.slot : _fixed.size();
+      if (i == _fixed.size())
+        i = static_cast<size_t>(std::find(_fixed.begin(), _fixed.end(), h) - _fixed.begin());
+      if (i < _fixed.size()) {
+        if (i + 1 != _fixed.size()) {
+          _fixed[i] = _fixed.back();
+          _fixed[i].promise().slot = static_cast<uint32_t>(i);
+        }
+        _fixed.pop_back();
+      }
+      break;
+    }
+    case Listed::FixedWalk: {
+      // The walk under way skips it.
+      const std::coroutine_handle<> tombstone = std::noop_coroutine();
+      for (auto& e : _fixedWalk)
+        if (e == h) e = tombstone;
+      break;
+    }
   }
   p.listed = Listed::None;
 }
@@ -373,6 +412,40 @@ void TaskScheduler::ResumeDue(unsigned long long frame, double time, float delta
   if (_needsCollect) Collect();
 }
 
+void TaskScheduler::ResumeFixedStep(unsigned long long frame, double time) {
+  if (_fixedWalking || _fixed.empty()) return;
+  const detail::TaskPass outer = detail::tTaskPass;
+  detail::TaskPass& pass = detail::tTaskPass;
+  // Not a walk of the ready list: a task here that waits a fixed step again waits for the next;
+  // one that waits a frame resumes in this frame's walk, which comes after the fixed steps (its
+  // wait counts as begun in the frame before).
+  pass = {true, false, frame > 0 ? frame - 1 : 0, time, nullptr, nullptr, nullptr};
+  _fixedWalking = true;
+  std::sort(_fixed.begin(), _fixed.end(),
+            [](const Task::Handle& a, const Task::Handle& b) { return a.promise().order < b.promise().order; });
+  _fixedWalk.clear();
+  for (const Task::Handle& h : _fixed) {
+    h.promise().listed = Task::promise_type::Listed::FixedWalk;
+    _fixedWalk.push_back(h);
+  }
+  _fixed.clear();
+  const std::coroutine_handle<> tombstone = std::noop_coroutine();
+  for (size_t i = 0; i < _fixedWalk.size(); ++i) {
+    std::coroutine_handle<> h = _fixedWalk[i];
+    if (h == tombstone) continue;
+    PromiseOf(h).listed = Task::promise_type::Listed::None;
+    _fixedWalk[i] = tombstone;
+    pass.current = h.address();
+    h.resume();
+    pass.current = nullptr;
+    pass.resumed = nullptr;
+  }
+  _fixedWalk.clear();
+  _fixedWalking = false;
+  pass = outer;
+  if (_needsCollect) Collect();
+}
+
 void TaskScheduler::Collect() {
   bool again = false;
   size_t out = 0;
@@ -408,6 +481,8 @@ void TaskScheduler::StopAll() {
   _ready.clear();
   _incoming.clear();
   _timed.clear();
+  _fixed.clear();
+  _fixedWalk.clear();
 }
 
 }  // namespace engine

@@ -7,7 +7,10 @@
 // A task starts eagerly: calling the coroutine runs it up to its first wait. It can wait one
 // frame (NextFrame), a number of seconds of scaled game time (WaitSeconds: such a wait ends in
 // the first later frame by which that much scaled time has passed, so a 0 s wait ends one frame
-// later and no wait ends while time stands still), or another task (co_await OtherTask()).
+// later and no wait ends while time stands still), the next fixed step (NextFixedStep), or
+// another task (co_await OtherTask()). A task that changes what the fixed steps simulate (a
+// rope's rest length, a pull) waits fixed steps: each step's change then meets the next step's
+// physics, one step's change per step whatever the frame rate.
 // It ends when its routine returns, when stopped through its handle, or when its host component
 // is destroyed or the host's object is deactivated. An exception thrown out of a task ends that
 // task and is logged with its stack trace; it never reaches the frame loop.
@@ -39,7 +42,7 @@ class Component;
 class TaskScheduler;
 
 struct TaskState {
-  enum class Wait : uint8_t { None, Frame, Seconds, Task };
+  enum class Wait : uint8_t { None, Frame, Seconds, Task, FixedStep };
 
   std::coroutine_handle<> handle;
   TaskScheduler* scheduler = nullptr;  // set when adopted, cleared when the scheduler lets go
@@ -79,7 +82,7 @@ class Task {
  public:
   struct promise_type {
     // Which of the scheduler's lists holds the task's handle.
-    enum class Listed : uint8_t { None, Ready, Incoming, Timed };
+    enum class Listed : uint8_t { None, Ready, Incoming, Timed, Fixed, FixedWalk };
 
     // States and coroutine frames come from the engine's block pool: starting a task on a warm
     // level asks nothing of the heap.
@@ -159,6 +162,7 @@ inline thread_local TaskPass tTaskPass;
 // A frame wait that is not the walk's own re-wait: a new task, a parent resumed by its child's
 // end, a task resumed from the seconds list.
 void QueueFrameWait(Task::promise_type& p);
+void QueueFixedWait(Task::promise_type& p);
 }  // namespace detail
 
 struct NextFrame {
@@ -173,6 +177,16 @@ struct NextFrame {
     }
     detail::QueueFrameWait(p);
   }
+  void await_resume() const noexcept {}
+};
+
+// Resumes the task in the next fixed step (of this frame or a later one), after that step's
+// systems (ropes, physics) have run, with deltaTime the fixed step: what it changes then meets
+// the following step. While time stands still no fixed step comes and the task waits. From
+// inside a fixed step, NextFrame resumes in the same frame's walk, after its fixed steps.
+struct NextFixedStep {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Task::Handle h) const { detail::QueueFixedWait(h.promise()); }
   void await_resume() const noexcept {}
 };
 
@@ -194,6 +208,9 @@ class TaskScheduler {
   TaskHandle AdoptState(std::shared_ptr<TaskState> state, Component* host);
   // Frame step 5: resumes every task whose wait is over, once, in start order.
   void ResumeDue(unsigned long long frame, double time, float deltaTime);
+  // Inside a fixed step: resumes every task waiting for it, once, in start order. A task that
+  // waits a fixed step again waits for the next one.
+  void ResumeFixedStep(unsigned long long frame, double time);
   // Frees frames of ended tasks that are not running.
   void Collect();
   size_t Count() const { return _tasks.size(); }
@@ -201,6 +218,7 @@ class TaskScheduler {
 
  private:
   friend void detail::QueueFrameWait(Task::promise_type& p);
+  friend void detail::QueueFixedWait(Task::promise_type& p);
   friend struct WaitSeconds;
   friend struct Task::promise_type::FinalAwaiter;
   friend void DestroyTaskFrame(TaskState& s);
@@ -220,6 +238,7 @@ class TaskScheduler {
   };
 
   void QueueFrame(Task::promise_type& p, unsigned long long waitFrame);
+  void QueueFixed(Task::promise_type& p);
   void QueueTimed(Task::promise_type& p, unsigned long long waitFrame, double waitStart, double seconds);
   // Takes a task whose frame is about to be freed off whichever list holds it.
   void Unlist(Task::promise_type& p);
@@ -234,6 +253,9 @@ class TaskScheduler {
   std::vector<IncomingEntry> _joining;           // scratch of TakeIncoming
   std::vector<IncomingEntry> _incoming;            // frame waits begun off the walk, any order
   std::vector<TimedEntry> _timed;                  // seconds waits, any order
+  std::vector<Task::Handle> _fixed;                // waiting for the next fixed step, any order
+  std::vector<std::coroutine_handle<>> _fixedWalk;  // the fixed step's walk, in start order
+  bool _fixedWalking = false;
   unsigned long long _nextOrder = 1;
   bool _walking = false;
   bool _needsCollect = false;

@@ -140,6 +140,7 @@ void Rope::LetOutStrain() {
   EnsureBuilt();
   LetOutNow();
   _letOutBeforeStep = true;
+  _letOutRest = _restLength;
 }
 
 void Rope::LetOutNow() {
@@ -171,7 +172,14 @@ void Rope::FixedStep(float dt) {
     if (RopeAttachment* attachment = a.Get()) attachment->BeforeStep(*this);
   if (_letOutBeforeStep) {
     _letOutBeforeStep = false;
-    LetOutNow();
+    // Only the stretch the ends added since is let out: rope taken in or paid out since the
+    // let-out (a reel-back that has begun) stays taken in or paid out.
+    const float asked = _restLength - _letOutRest;
+    const float current = _solver.CurrentLength() * SpaceScale();
+    if (current > _letOutRest) {
+      if (current > _restLength) LetOutNow();
+      ChangeLength(current + asked);
+    }
   }
   GatherObstacles();
   _solver.Step(dt);

@@ -68,7 +68,7 @@ class Rope : public Component {
   // The rest length becomes the current length, the rope laid along its path as it is (see
   // RopeSolver::LetOutStrain); nothing moves. Whatever stretch the ends add before the next step
   // (a limb that moves on after letting go) is let out too as that step begins, so a freed end is
-  // never yanked.
+  // never yanked; length changes asked in between (a reel-back's first step) still count.
   void LetOutStrain();
   // Rebuilds the element list; call before reading particle positions.
   void RefreshElements();
@@ -123,6 +123,7 @@ class Rope : public Component {
   RopeSolver _solver;
   bool _built = false;
   bool _letOutBeforeStep = false;  // LetOutStrain asked: let out again as the next step begins
+  float _letOutRest = 0.0f;        // the rest length the let-out left, world units
   float _cursor = 0.0f;
   float _restLength = 0.0f;  // world units, as last asked (clamped)
   std::vector<Ref<RopeAttachment>> _attachments;

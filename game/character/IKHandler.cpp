@@ -78,7 +78,9 @@ void IKHandler::Ease(BodyPart type, const glm::vec3& target, float speed) {
   const glm::vec3 c = effector.Position();
   glm::vec3 p = target;
   if (static_cast<double>(p.y) < -1.7) p.y = kMinEffectorHeight;
-  const float k = std::clamp(speed * engine::Time::Get().deltaTime, 0.0f, 1.0f);
+  // Effectors are eased a step of a pull at a time, and a pull steps with the ropes: its time is
+  // the fixed step.
+  const float k = std::clamp(speed * engine::Time::Get().fixedDeltaTime, 0.0f, 1.0f);
   effector.SetPosition(c + (p - c) * k);
 }
 

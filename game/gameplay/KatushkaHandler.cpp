@@ -59,10 +59,18 @@ void KatushkaHandler::EndPull() {
 
 void KatushkaHandler::RecalculateRope() { _ropeHandler->RecalculateRope(); }
 
+// The pull steps with the ropes, once per fixed step (its first step at once): the rope it reels
+// in and the ropes that give way meet each step's change in that step's simulation, whatever the
+// frame rate. The strain limit is judged in the step that reaches it; what the verdict sets off
+// (the end of the pull, a torn limb and the level's end) runs with the frame that follows it,
+// where the rest of the game runs.
 engine::Task KatushkaHandler::PullRope() {
+  bool stepped = false;
   for (;;) {
     if (!(_ropeHandler->RopeStrain() < GeneralOf(*this).MaxRopeStrain)) {
-      if (!Katushks || !Katushks->CheckRopesStrain()) {
+      const bool alone = !Katushks || !Katushks->CheckRopesStrain();
+      if (stepped) co_await engine::NextFrame();
+      if (alone) {
         EndPull();
       } else {
         character::AttachPoint* point = _ropeHead->AttachedPoint.Get();
@@ -80,7 +88,8 @@ engine::Task KatushkaHandler::PullRope() {
     }
     _ropeHandler->Pull();
     if (Katushks) Katushks->Pull(*this);
-    co_await engine::NextFrame();
+    co_await engine::NextFixedStep();
+    stepped = true;
   }
 }
 

@@ -21,7 +21,11 @@ namespace game::gameplay {
 using util::FloatExtensionMethods;
 
 namespace {
-float Dt() { return engine::Time::Get().deltaTime; }
+// The length routines and the pull step with the rope, once per fixed step, and each step's change
+// is its rate times the fixed step: a frame's change is spread over the frame's fixed steps, so the
+// rope meets the same changes at 20 frames a second as at 144. (Changed once a frame, a slow frame
+// would take a whole frame's rope in between two steps of the simulation.)
+float Dt() { return engine::Time::Get().fixedDeltaTime; }
 
 void SetKinematic(RopeHead* head, bool kinematic) {
   if (head && head->Rigidbody) head->Rigidbody->SetIsKinematic(kinematic);
@@ -88,7 +92,7 @@ engine::Task RopeHandler::LenRopeCor() {
     } else if (strain < c.ShorteningSrain && rest > c.MinRopeLength) {
       SetRest(std::max(rest - Dt() * c.ShorteningSpeed, c.MinRopeLength));
     }
-    co_await engine::NextFrame();
+    co_await engine::NextFixedStep();
     if (!self) co_return;
   }
 }
@@ -99,7 +103,7 @@ engine::Task RopeHandler::ShortRopeCor() {
     if (!_rope || !_cursor) co_return;
     if (!(static_cast<double>(RopeStrain()) < 1.3)) co_return;
     SetRest(Rest() - Dt() * GeneralOf(*this).ResetRopeSpeed);
-    co_await engine::NextFrame();
+    co_await engine::NextFixedStep();
     if (!self) co_return;
   }
 }
@@ -112,11 +116,19 @@ engine::Task RopeHandler::ResetRopeCor() {
   engine::Ref<RopeHandler> self(this);
   LetOutStrain();
   SetKinematic(_head.Get(), false);
+  bool stepped = false;
   for (;;) {
     if (!_rope || !_cursor) co_return;
     const GeneralConfigs& c = GeneralOf(*this);
     if (!(Rest() > c.MinRopeLength && Length() > 1.0f)) break;
     SetRest(Rest() - Dt() * c.ResetRopeSpeed);
+    co_await engine::NextFixedStep();
+    if (!self) co_return;
+    stepped = true;
+  }
+  // Home is reached in a fixed step; the head goes home with the frame that follows it, where
+  // tweens and the rest of the game run. A reel-back with nothing to reel ends within its start.
+  if (stepped) {
     co_await engine::NextFrame();
     if (!self) co_return;
   }

@@ -9,6 +9,7 @@
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/gameplay/KatushkaHandler.h"
+#include "game/gameplay/KatushksSystem.h"
 #include "game/gameplay/RopeHandler.h"
 #include "game/gameplay/SystemConfigs.h"
 #include "game/services/SoundHandler.h"
@@ -71,7 +72,10 @@ void GameSounds::LateUpdate() {
       float pitch = maxStrain > 1.0f ? (strain - 1.0f) / (maxStrain - 1.0f) : 0.0f;
       SoundHandler::MixLoop(w.loop, pitch, WinchVolume);
       if (w.sinceWarn >= 0.0f) w.sinceWarn += dt;
-      if (strain > 0.9f * maxStrain && (w.sinceWarn < 0.0f || w.sinceWarn >= WarnInterval)) {
+      // The warning means a tear is near: the pulled rope near its limit while another rope is
+      // near its own too. A rope that reaches its limit alone only stops pulling, the end of
+      // many a good pull, and says nothing.
+      if (strain > 0.9f * maxStrain && TearIsNear(*handler) && (w.sinceWarn < 0.0f || w.sinceWarn >= WarnInterval)) {
         SoundHandler::Play(SoundHandler::Warn, 0.8f);
         w.sinceWarn = 0.0f;
       }
@@ -80,6 +84,11 @@ void GameSounds::LateUpdate() {
     }
     w.last = state;
   }
+}
+
+bool GameSounds::TearIsNear(const gameplay::KatushkaHandler& pulling) {
+  const gameplay::KatushksSystem* winches = pulling.Katushks.Get();
+  return winches && winches->CheckRopesStrain();
 }
 
 void GameSounds::StopLoops() {

@@ -51,6 +51,8 @@ class GameSounds : public framework::InjectedMono {
   void OnAttach(const framework::OnAttachRope& signal);
   void OnFinish(const framework::FinishSignal& signal);
   void StopLoops();
+  // Whether another rope is near its limit too, so that the pull could tear a limb.
+  static bool TearIsNear(const gameplay::KatushkaHandler& pulling);
 
   std::vector<Winch> _winches;
   bool _finished = false;

@@ -203,14 +203,15 @@ TEST_F(ScreensInput, LosingFocusDuringAHoldStopsThePullAndNothingRunsWhileAway) 
   std::string error;
   auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level01.json"), error);
   ASSERT_TRUE(script) << error;
-  // The solution, without its tap to start, played up to 20 frames into the hold.
+  // The solution, without its tap to start, played a few frames into the hold (the pose check
+  // 3 s after the start may find the pose already matched soon after).
   std::vector<session::SolutionStep> steps;
   for (const auto& step : script->steps)
     if (step.kind != session::SolutionStep::Kind::Tap) steps.push_back(step);
   session::SolutionPlayer player(steps);
   KatushkaHandler* winch = Winch("Right Winch");
   int pulling = 0;
-  for (int frame = 0; frame < 1200 && pulling < 20 && !player.Done(); ++frame) {
+  for (int frame = 0; frame < 1200 && pulling < 3 && !player.Done(); ++frame) {
     player.Tick(E(), 1.0f / 60.0f);
     Frames(1);
     if (winch->State == KatushkaState::Pull) ++pulling;
@@ -233,7 +234,7 @@ TEST_F(ScreensInput, LosingFocusDuringAHoldStopsThePullAndNothingRunsWhileAway) 
   E().GetInput().QueueFocus(true);
   Frames(30);
   EXPECT_GT(E().GetTime().time, time);
-  EXPECT_EQ(winch->State, KatushkaState::Attached) << "no pull runs when the window comes back";
+  EXPECT_NE(winch->State, KatushkaState::Pull) << "no pull runs when the window comes back";
 }
 
 // Won: behind the success screen the character goes on turning and the confetti goes on falling.

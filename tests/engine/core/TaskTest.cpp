@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -263,4 +264,90 @@ TEST_F(TaskFixture, AParentResumedByItsChildsEndKeepsItsTurn) {
   Frames(2);  // frames 2 and 3
   EXPECT_EQ(host->marks, (std::vector<std::string>{"begin@1", "later@1", "end@2", "parent@2", "later@2", "parent@3",
                                                    "later@3"}));
+}
+
+namespace {
+
+Task EachFixedStep(Host* h, int& steps, bool& inStep) {
+  for (;;) {
+    co_await NextFixedStep();
+    ++steps;
+    inStep = inStep && Time::Get().inFixedStep && Time::Get().deltaTime == Time::Get().fixedDeltaTime;
+  }
+}
+
+}  // namespace
+
+TEST_F(TaskFixture, AFixedStepTaskResumesOncePerFixedStepWhateverTheFrameRate) {
+  struct Case {
+    float dt;
+    const char* what;
+  };
+  // One second of game time at 0.02 s steps is 50 steps, in frames that hold several, one or none.
+  const Case cases[] = {{0.05f, "20 fps"}, {1.0f / 144.0f, "144 fps"}, {1.0f / 3.0f, "3 fps, the slowest frame"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e;
+    e.Scenes().CreateScene("t");
+    std::vector<std::string> sink;
+    Host* h = SceneObject::Create("Host")->AddComponent<Host>(sink);
+    int steps = 0;
+    bool inStep = true;
+    h->StartTask(EachFixedStep(h, steps, inStep));
+    const double fixedBefore = e.GetTime().fixedTime;
+    const int frames = static_cast<int>(std::lround(1.0 / c.dt));
+    for (int i = 0; i < frames; ++i) e.Frame(c.dt);
+    const double stepsRun = std::round((e.GetTime().fixedTime - fixedBefore) / e.GetTime().fixedDeltaTime);
+    EXPECT_EQ(steps, static_cast<int>(stepsRun));
+    EXPECT_NEAR(steps, 50, 1);
+    EXPECT_TRUE(inStep) << "resumed inside a fixed step, with the fixed step as its time";
+    Time::SetTimeScale(0.0f);
+    const int before = steps;
+    for (int i = 0; i < 10; ++i) e.Frame(c.dt);
+    EXPECT_EQ(steps, before) << "no fixed step while time stands still";
+  }
+}
+
+TEST_F(TaskFixture, AFixedStepTaskRunsAfterTheStepsSystemsAndItsFrameWaitEndsInTheSameFrame) {
+  engine.AddSystem(Phase::FixedStep, 0, "test.system", [this] { host->Mark("system"); });
+  host->StartTask([](Host* h) -> Task {
+    co_await NextFixedStep();
+    h->Mark("step");
+    co_await NextFrame();
+    h->Mark("frame");
+  }(host));
+  Frames(1, 0.02f);  // frame 1: one fixed step, then the frame's walk
+  EXPECT_EQ(marks, (std::vector<std::string>{"system@1", "step@1", "frame@1"}));
+}
+
+TEST_F(TaskFixture, AFixedStepTaskStoppedByAnotherInTheSameStepNeverResumes) {
+  int resumed = 0;
+  TaskHandle second;
+  auto* other = SceneObject::Create("Other")->AddComponent<Host>(marks);
+  // The first stops the second, later in the same step's walk; then the second's host goes too.
+  host->StartTask([](TaskHandle& victim) -> Task {
+    co_await NextFixedStep();
+    victim.Stop();
+  }(second));
+  second = other->StartTask([](int& n) -> Task {
+    for (;;) {
+      co_await NextFixedStep();
+      ++n;
+    }
+  }(resumed));
+  Frames(3, 0.02f);
+  EXPECT_EQ(resumed, 0);
+  EXPECT_FALSE(second.IsRunning());
+  int third = 0;
+  other->StartTask([](int& n) -> Task {
+    for (;;) {
+      co_await NextFixedStep();
+      ++n;
+    }
+  }(third));
+  Frames(1, 0.02f);
+  EXPECT_EQ(third, 1);
+  Destroy(&other->GetSceneObject());
+  Frames(3, 0.02f);
+  EXPECT_EQ(third, 1) << "a task of a destroyed host resumes no more";
 }

@@ -72,7 +72,8 @@ TEST_F(CharacterFixture, EffectorsEaseTowardTheirTargetsAboveTheGroundFloor) {
     SCOPED_TRACE(c.what);
     engine::Transform& e = Effector(BodyPart::LeftArm);
     const glm::vec3 from = e.Position();
-    time.deltaTime = c.dt;
+    // A pull eases its limb once per fixed step of the ropes.
+    time.fixedDeltaTime = c.dt;
     character->MoveEffector(BodyPart::LeftArm, c.target);
     const glm::vec3 expected = from + (c.expectedTarget - from) * c.fraction;
     EXPECT_LT(glm::distance(e.Position(), expected), 1e-5f);
@@ -87,7 +88,7 @@ TEST_F(CharacterFixture, APullStepMovesThePulledLimbAndEasesTheOthersBack) {
   const glm::vec3 leg = Effector(BodyPart::RightLeg).Position();
   const glm::vec3 arm = Effector(BodyPart::LeftArm).Position();
   const glm::vec3 point = character->Effector(BodyPart::RightLeg).AttachPoint->Position();
-  time.deltaTime = 0.1f;
+  time.fixedDeltaTime = 0.1f;
   character->MoveAttach(BodyPart::LeftArm, {3, 3, 0});
   EXPECT_LT(glm::distance(Effector(BodyPart::LeftArm).Position(), arm + (glm::vec3(3, 3, 0) - arm) * 1.0f), 1e-5f);
   EXPECT_LT(glm::distance(Effector(BodyPart::RightLeg).Position(), leg + (point - leg) * 0.5f), 1e-5f);

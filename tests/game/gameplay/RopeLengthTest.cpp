@@ -1,5 +1,6 @@
 // The rope length rules, one step at a time: each start and single-step call changes the rest
-// length by its formula, given the strain and lengths read just before the call.
+// length by its formula, given the strain and lengths read just before the call. A step is a
+// fixed step of the ropes: its change is the rate times the fixed step.
 
 #include "engine/core/Time.h"
 #include "tests/game/gameplay/RopeLevelFixture.h"
@@ -11,7 +12,7 @@ class RopeLength : public RopeLevelFixture {
  protected:
   engine::rope::Rope& Rope(const Winch& w) { return *w.rope->GetRope(); }
   float Rest(const Winch& w) { return Rope(w).RestLength(); }
-  float Dt() { return engine::Time::Get().deltaTime; }
+  float Dt() { return engine::Time::Get().fixedDeltaTime; }
   // Drags the left head out to the right of the character and holds it there, so its rope is
   // long (current length well above 1) and being followed.
   void HoldHeadOut(glm::vec3 at = {1.5f, 0.5f, 0.0f}) {
@@ -138,6 +139,28 @@ TEST_F(RopeLength, AnotherWinchsPullLetsARopeGiveWayOrTakeInSlack) {
     const float rest = Rest(left);
     left.rope->RecalculateRope();
     EXPECT_NEAR(Rest(left), rest + c.change * Dt(), 1e-4f);
+  }
+}
+
+TEST_F(RopeLength, AReelBackTakesInFromTheStretchedLengthAtItsRateFromTheFirstStep) {
+  Build();
+  StartLevel();
+  DragOnto(left, BodyPart::RightArm);
+  Frames(40);
+  HoldUntilStopped(left);
+  ASSERT_GE(left.Strain(), general->MaxRopeStrain);
+  const float stretched = Rope(left).CurrentLength();
+  const double from = engine.GetTime().fixedTime;
+  left.head->DetachAndReset();
+  ASSERT_EQ(left.State(), KatushkaState::Reset);
+  // The stored strain goes out once, as rope paid out; from there the rope is taken in at the
+  // reel-back rate, one step at the start and one per fixed step, none of it given back.
+  // (Until the rope is short: a reel-back ends once its rope is 1 long.)
+  for (int frame = 0; frame < 12 && Rope(left).CurrentLength() > 1.3f; ++frame) {
+    const double steps = std::round((engine.GetTime().fixedTime - from) / Dt());
+    const float expected = stretched - general->ResetRopeSpeed * Dt() * static_cast<float>(steps + 1.0);
+    EXPECT_NEAR(Rest(left), expected, 0.05f) << "after " << steps << " fixed steps";
+    Frames(1);
   }
 }
 

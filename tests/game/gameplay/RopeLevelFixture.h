@@ -74,6 +74,7 @@ struct Winch {
 class RopeLevelFixture : public ::testing::Test {
  protected:
   static constexpr float kDt = 1.0f / 60.0f;
+  float frameDt = kDt;  // the frame time Frames plays at
 
   engine::Engine engine;
   engine::Scene* scene = nullptr;
@@ -156,14 +157,14 @@ class RopeLevelFixture : public ::testing::Test {
   framework::SignalBus& Bus() { return framework::MonoDI::Instance()->Bus(); }
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.Frame(kDt);
+    for (int i = 0; i < n; ++i) engine.Frame(frameDt);
   }
   // Frames until `done` holds (at most `limit`); true when it did.
   template <class F>
   bool FramesUntil(F done, int limit) {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
-      engine.Frame(kDt);
+      engine.Frame(frameDt);
     }
     return done();
   }

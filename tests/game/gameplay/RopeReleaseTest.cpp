@@ -18,7 +18,9 @@ TEST_F(RopeLevelFixture, AWonLevelLetsAStretchedHeadFallAndReelHomeWithoutAJump)
 
   Bus().Fire(FinishSignal(true, 22, true));
   ASSERT_EQ(left.State(), KatushkaState::Reset);
-  EXPECT_NEAR(left.rope->GetRope()->RestLength(), stretched, 0.2f) << "the strain goes out as rope paid out";
+  // The strain goes out as rope paid out; the reel-back's first step takes in one step of rope.
+  const float firstStep = general->ResetRopeSpeed * engine::Time::Get().fixedDeltaTime;
+  EXPECT_NEAR(left.rope->GetRope()->RestLength(), stretched - firstStep, 0.05f) << "the strain goes out as rope paid out";
   // Falling and reeling in: a rope of several units shortens at the reel-back rate, never at once.
   glm::vec3 last = left.head->GetTransform().Position();
   float largest = 0.0f;

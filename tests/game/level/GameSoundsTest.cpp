@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/audio/AudioDevice.h"
@@ -73,6 +75,25 @@ TEST_F(GameSoundsTest, GrabCuffHumWarningAndTear) {
   EXPECT_EQ(Heard("tear"), 1);
 }
 
+// A pull that brings its rope to the limit with no other rope near its own only stops: no tear
+// can come of it, and no warning sounds.
+TEST_F(GameSoundsTest, ALonePullToItsLimitGivesNoWarning) {
+  Build(false);
+  StartLevel();
+  DragOnto(left, BodyPart::RightArm);
+  Frames(40);
+  ASSERT_EQ(left.State(), KatushkaState::Attached);
+  float highest = 0.0f;
+  Press(left);
+  FramesUntil([&] {
+    highest = std::max(highest, left.Strain());
+    return !left.handler->IsPulling();
+  }, 600);
+  Release(left);
+  ASSERT_GT(highest, 0.9f * general->MaxRopeStrain) << "the pull reached its limit";
+  EXPECT_EQ(Heard("warn"), 0);
+}
+
 // A lone pull from a freshly tightened rope (strain 1.3) to the limit: the loudest pitch step
 // climbs with the strain, and letting go stops the hum.
 TEST_F(GameSoundsTest, HumPitchFollowsTheStrain) {
@@ -95,7 +116,12 @@ TEST_F(GameSoundsTest, HumPitchFollowsTheStrain) {
   ASSERT_TRUE(FramesUntil([&] { return left.Strain() > 2.6f || !left.handler->IsPulling(); }, 600));
   ASSERT_TRUE(left.handler->IsPulling());
   EXPECT_GT(loudest(), low) << "strain " << lowStrain << " -> " << left.Strain();
-  EXPECT_GT(audio.LoopLayerVolume(kFirstHum, 2), 0.5f * 0.7f) << "strain 2.6 sits near the third step";
+  // The steps sit a third of the way apart from strain 1 to the limit (3): 2.6 and above is
+  // nearest the third or the fourth, as the pull's last step left it.
+  const float pitch = (left.Strain() - 1.0f) / (general->MaxRopeStrain - 1.0f) * 3.0f;
+  const int nearest = std::clamp(static_cast<int>(std::lround(pitch)), 0, 3);
+  EXPECT_GE(nearest, 2);
+  EXPECT_GE(audio.LoopLayerVolume(kFirstHum, nearest), 0.5f * 0.7f - 1e-4f) << "strain " << left.Strain();
   Release(left);
   Frames(1);
   EXPECT_FALSE(audio.IsLooping(kFirstHum)) << "letting go of the winch stops its hum";
