@@ -6,8 +6,10 @@
 //   {"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [...], "RightLegPosition": [...]}],
 //    "PositionImage": "textures/poses/level1.png"}
 //
-// PositionImage is a picture path relative to the assets folder; the texture is read from it
-// the first time the game screen asks (no graphics context is needed for that). A RightLeg
+// PositionImage is a picture path relative to the assets folder; the texture is read from it when
+// the asset loads, with the scene (no graphics context is needed for that), and lives as long as
+// the asset: the level's first frame never waits for the picture, and a level played again finds
+// it decoded. A RightLeg
 // entry must have a zero offset: an asset that says otherwise is rejected when it loads.
 //
 // SetPosition is the capture operation of the authoring tool: it replaces the pose with the
@@ -47,6 +49,8 @@ class CharacterPosition {
 
   // The picture as a texture, read once; nullptr without a path, or (logged) when the file is bad.
   std::shared_ptr<engine::render::Texture> PositionTexture() const;
+  // Reads the picture; the asset loader calls it once the asset's fields are read.
+  void LoadDependencies() const { PositionTexture(); }
 
   // The asset in its file format.
   nlohmann::json ToJson() const;
