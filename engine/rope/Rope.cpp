@@ -261,8 +261,8 @@ void Rope::RemoveAttachment(RopeAttachment* attachment) {
 
 void Rope::OnEnable() {
   // Room for the obstacles a rope meets, gathered every step without asking the heap.
-  if (_found.capacity() == 0) _found.reserve(32);
-  if (_obstacles.capacity() == 0) _obstacles.reserve(32);
+  if (_found.capacity() == 0) _found.reserve(kObstacleRoom);
+  if (_obstacles.capacity() == 0) _obstacles.reserve(kObstacleRoom);
   if (Scene* scene = GetScene()) RopeWorld::Of(*scene).Add(this);
   if (Engine* engine = Engine::Current()) RopeWorld::InstallSystem(*engine);
 }
