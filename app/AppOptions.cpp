@@ -26,7 +26,7 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame to FILE");
   cli.add_flag("--autoplay", o.autoplay, "Play each level's solution through the pointer, as a demo");
-  cli.add_flag("--frame-times", o.frameTimes, "Print each level's median frame time (run and draw, ms)");
+  cli.add_flag("--frame-times", o.frameTimes, "Print each level's median frame figures (engine frame; with a window also work and interval, ms)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
