@@ -24,6 +24,7 @@
 // solution a slow frame belongs to.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +113,7 @@ void BM_LevelFrame(benchmark::State& state, int level, const std::string& sceneP
     tools::SessionOptions o;
     o.buildList = root + "/assets/build.json";
     o.level = level;
-    o.dataDir = (fs::temp_directory_path() / "ropepose-level-bench").string();
+    o.dataDir = (fs::temp_directory_path() / ("ropepose-level-frame-bench-" + std::to_string(getpid()))).string();
     fs::remove_all(o.dataDir);
     tools::LevelSession session(o);
     if (!session.Load(error)) {
