@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ struct LevelCase {
   int level;
   std::string scene;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << "level " << c.level; }
 
 std::vector<LevelCase> LevelsWithSolutions() {
   engine::SceneManager list;
