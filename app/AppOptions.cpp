@@ -52,7 +52,7 @@ void Describe(CLI::App& cli, AppOptions& o, RawOptions& raw) {
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame to FILE")->option_text("FILE");
   cli.add_flag("--autoplay", o.autoplay, "Play each level's solution through the pointer, as a demo");
   cli.add_flag("--no-shots", o.noShots, "With --autoplay, keep no pictures of the levels");
-  cli.add_flag("--frame-times", o.frameTimes, "Print each level's median frame time (events, frame, draw calls)");
+  cli.add_flag("--frame-times", o.frameTimes, "Print each level's median frame figures (engine frame; with a window also work and interval, ms)");
   // Hidden: the build writes the manual page with it.
   cli.add_flag("--man-page", raw.manPage, "Print the manual page (roff)")->group("");
 }

@@ -2,21 +2,43 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace app {
 
-void FrameTimes::Add(int buildIndex, double ms) {
+namespace {
+double Median(std::vector<double>& v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+}  // namespace
+
+void FrameTimes::Add(int buildIndex, const Sample& sample) {
   if (buildIndex != _last) Report(_last);
   _last = buildIndex;
-  _times[buildIndex].push_back(ms);
+  Series& s = _times[buildIndex];
+  s.frame.push_back(sample.frameMs);
+  if (sample.workMs >= 0.0) s.work.push_back(sample.workMs);
+  if (sample.intervalMs >= 0.0) s.interval.push_back(sample.intervalMs);
 }
 
 void FrameTimes::Report(int buildIndex) {
   auto it = _times.find(buildIndex);
-  if (it == _times.end() || it->second.empty()) return;
-  std::vector<double>& t = it->second;
-  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
-  std::printf("frame-times {\"level\": %d, \"frames\": %zu, \"median_ms\": %.3f}\n", buildIndex, t.size(), t[t.size() / 2]);
+  if (it == _times.end() || it->second.frame.empty()) return;
+  Series& s = it->second;
+  std::string line = "frame-times {\"level\": " + std::to_string(buildIndex) + ", \"frames\": " + std::to_string(s.frame.size());
+  char figure[64];
+  std::snprintf(figure, sizeof figure, ", \"frame_median_ms\": %.3f", Median(s.frame));
+  line += figure;
+  if (!s.work.empty()) {
+    std::snprintf(figure, sizeof figure, ", \"work_median_ms\": %.3f", Median(s.work));
+    line += figure;
+  }
+  if (!s.interval.empty()) {
+    std::snprintf(figure, sizeof figure, ", \"interval_median_ms\": %.3f", Median(s.interval));
+    line += figure;
+  }
+  std::printf("%s}\n", line.c_str());
   std::fflush(stdout);
   _times.erase(it);
 }

@@ -67,13 +67,23 @@ int RunHeadless(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
   // Screenshots need drawing: an autoplay run asked for pictures draws every frame and keeps a
   // picture of each level; otherwise only the last frame is drawn.
   if (autoplay && !o.screenshot.empty()) OpenOffscreen(e, window, o);
+  FrameTimes times;
   for (long long i = 0; i < frames && !e.QuitRequested(); ++i) {
     if (!o.screenshot.empty() && i == frames - 1 && !window.IsOpen()) OpenOffscreen(e, window, o);
     if (autoplay) autoplay->Tick(e, dt);
+    const auto begin = std::chrono::steady_clock::now();
     e.Frame(dt);
+    if (o.frameTimes) {
+      // The engine's frame alone: there are no events to take in and nothing is presented.
+      FrameTimes::Sample sample;
+      sample.frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      engine::Scene* scene = e.Scenes().GetActiveScene();
+      times.Add(scene ? scene->BuildIndex() : -1, sample);
+    }
     if (autoplay && window.IsOpen()) autoplay->AfterFrame(e);
     if (autoplay && autoplay->Finished()) break;
   }
+  times.ReportAll();
   if (!o.screenshot.empty() && window.IsOpen()) {
     if (engine::render::SaveScreenshot(o.screenshot))
       std::printf("screenshot %s\n", o.screenshot.c_str());
@@ -97,20 +107,29 @@ int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
   }
   long long frame = 0;
   FrameTimes times;
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  Clock::time_point lastBegin{};
   while (!e.QuitRequested() && (o.frames < 0 || frame < o.frames)) {
-    auto begin = std::chrono::steady_clock::now();
+    const auto begin = Clock::now();
     float dt = window.BeginFrame();
     if (o.dtGiven) dt = static_cast<float>(o.dt);
     if (autoplay) autoplay->Tick(e, dt);
     if (!o.screenshot.empty() && o.frames >= 0 && frame == o.frames - 1) window.RequestScreenshot(o.screenshot);
+    const auto frameBegin = Clock::now();
     e.Frame(dt);
     if (o.frameTimes) {
-      // The frame's work (events, game frame, draw calls); presenting and the frame-rate hold
-      // are not part of it.
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      // The frame's work is events, game frame and draw calls; presenting and the frame-rate hold
+      // are not part of it, but they are part of the interval between frames.
+      const auto end = Clock::now();
+      FrameTimes::Sample sample;
+      sample.frameMs = ms(end - frameBegin);
+      sample.workMs = ms(end - begin);
+      if (frame > 0) sample.intervalMs = ms(begin - lastBegin);
       engine::Scene* scene = e.Scenes().GetActiveScene();
-      times.Add(scene ? scene->BuildIndex() : -1, ms);
+      times.Add(scene ? scene->BuildIndex() : -1, sample);
     }
+    lastBegin = begin;
     if (autoplay) autoplay->AfterFrame(e);
     window.EndFrame();
     ++frame;

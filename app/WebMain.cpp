@@ -5,8 +5,8 @@
 // line of notice when storage is refused or the graphics context is lost.
 //
 // Console lines the page's tests read: "ropepose: first frame <ms>", every event-log line
-// ("analytics.jsonl {...}"), and "frame-times {...}" with each level's median frame time when
-// --frame-times is given.
+// ("analytics.jsonl {...}"), and "frame-times {...}" with each level's median frame figures when
+// --frame-times is given (see FrameTimes.h).
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -55,6 +55,7 @@ struct WebRun {
   bool storageNoticed = false;
   bool graphicsLost = false;
   app::FrameTimes frameTimes;
+  double lastBegin = -1.0;  // when the last animation frame began (ms), for the interval between frames
 };
 
 WebRun* gRun = nullptr;
@@ -122,11 +123,19 @@ void Tick() {
     Notice(WebStorage::Problem() + "; the game plays on.");
   }
   engine::Engine& e = *r.engine;
-  double begin = RpNow();
+  const double begin = RpNow();
   float dt = r.window->BeginFrame();
   if (r.autoplay) r.autoplay->Tick(e, dt);
+  const double frameBegin = RpNow();
   e.Frame(dt);
-  double spent = RpNow() - begin;  // as the desktop counts it: events, game frame, draw calls
+  // As the desktop counts them: the engine frame, and the work of events, game frame and draw
+  // calls. The browser draws the calls' picture after this callback returns, so only the interval
+  // between animation frames holds the drawing.
+  app::FrameTimes::Sample sample;
+  sample.frameMs = RpNow() - frameBegin;
+  sample.workMs = RpNow() - begin;
+  if (r.lastBegin >= 0.0) sample.intervalMs = begin - r.lastBegin;
+  r.lastBegin = begin;
   if (r.autoplay) r.autoplay->AfterFrame(e);
   r.window->EndFrame();
   WebStorage::Poll();
@@ -137,7 +146,7 @@ void Tick() {
   }
   engine::Scene* scene = e.Scenes().GetActiveScene();
   int index = scene ? scene->BuildIndex() : -1;
-  if (r.options.frameTimes) r.frameTimes.Add(index, spent);
+  if (r.options.frameTimes) r.frameTimes.Add(index, sample);
   if (r.autoplay && r.autoplay->Finished()) {
     r.autoplay->PrintReport();
     if (r.options.frameTimes) r.frameTimes.ReportAll();

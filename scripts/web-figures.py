@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Figures of the browser build: the page's transfer size (as it is, gzip and brotli), the time from navigation to
 the first drawn frame in headless chromium (a phone: 390x844 CSS pixels at ratio 3), and the
-median frame time of level 11 in the browser beside the desktop build's, in the same run and
-at the same drawing size (the desktop on SDL's offscreen driver). A frame's time is its work:
-events, the game frame and its draw calls.
+median frame figures of level 11 in the browser beside the desktop build's, in the same run and
+at the same drawing size (the desktop on SDL's offscreen driver). Each figure is printed under
+its own name and only beside the desktop figure of the same name:
+  frame_median_ms     the engine frame alone
+  work_median_ms      events, the engine frame and its draw calls (in the browser the drawing
+                      itself happens after the frame's callback, so it is not in this figure)
+  interval_median_ms  from one frame's start to the next: in the browser the animation frames'
+                      pace, drawing included; on the desktop the offscreen frame with presenting
 
   /usr/bin/python3 scripts/web-figures.py [--desktop build/release/app/ropepose]"""
 import argparse
@@ -17,6 +22,10 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 from devtools import Browser  # noqa: E402
+
+
+# The figures of a "frame-times" line, each measuring one thing (see app/FrameTimes.h).
+FIGURES = ("frame_median_ms", "work_median_ms", "interval_median_ms")
 
 
 def median_line(lines, level):
@@ -74,9 +83,12 @@ def main():
         out = subprocess.run([a.desktop, "--level", str(a.level), "--autoplay", "--frame-times", "--size", "1170x2532",
                               "--frames", "3000", "--data-dir", data], capture_output=True, text=True, env=env).stdout
         native = median_line(out.splitlines(), a.level)
-    fmt = lambda d: f"{d['median_ms']:.2f} ms over {d['frames']} frames" if d else "not measured"
-    print(f"level {a.level} median frame time, browser (1170x2532): {fmt(web_median)}")
-    print(f"level {a.level} median frame time, desktop (1170x2532): {fmt(native)}")
+    for key in FIGURES:
+        w = web_median.get(key) if web_median else None
+        d = native.get(key) if native else None
+        fmt = lambda v, line: f"{v:.3f} ms over {line['frames']} frames" if v is not None else "not measured"
+        ratio = f", browser / desktop {w / d:.2f}x" if w is not None and d else ""
+        print(f"level {a.level} {key} (1170x2532): browser {fmt(w, web_median)}; desktop {fmt(d, native)}{ratio}")
 
 
 if __name__ == "__main__":

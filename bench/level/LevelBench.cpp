@@ -1,26 +1,28 @@
-// A whole level frame: the heaviest levels (two characters or four winches and their ropes) played
-// headless through their solutions, from the tap on the start overlay to the last step. Each
-// iteration loads the level afresh (not timed) and plays it through; per_frame is the time of one
-// game frame.
+// A whole level frame: every level of the build list played headless through its solution, from
+// the tap on the start overlay to the last step. Each iteration loads the level afresh (not timed)
+// and plays it through; per_frame is the wall time of one game frame. The frame benchmark
+// (LevelFrameBench.cpp) gives each level's frames one by one, their tail and the heaviest level.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "engine/core/Log.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "tools/LevelSession.h"
 #include "session/SolutionPlayer.h"
 #include "session/SolutionScript.h"
 
 namespace {
 
-void LevelFrame(benchmark::State& state, int level, const char* scene) {
+void LevelFrame(benchmark::State& state, int level, const std::string& scenePath) {
   engine::Log::SetStderrEnabled(false);
   const std::string root = ROPEPOSE_SOURCE_DIR;
   std::string error;
-  auto script = session::SolutionScript::Load(root + "/assets/scenes/" + scene + ".solution.json", error);
+  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scenePath), error);
   if (!script) {
     state.SkipWithError(error.c_str());
     return;
@@ -56,7 +58,24 @@ void LevelFrame(benchmark::State& state, int level, const char* scene) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(LevelFrame, level11_mirror, 11, "level11")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(LevelFrame, level12_finale, 12, "level12")->Unit(benchmark::kMillisecond)->Iterations(5);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  engine::SceneManager list;
+  std::string error;
+  if (!list.LoadBuildList(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json", error)) {
+    std::fprintf(stderr, "level_bench: %s\n", error.c_str());
+    return 1;
+  }
+  for (int level = 1; level < list.SceneCountInBuildSettings(); ++level) {
+    const std::string scene = list.BuildList()[static_cast<size_t>(level)];
+    if (!std::filesystem::exists(session::SolutionScript::PathFor(scene))) continue;
+    benchmark::RegisterBenchmark(("LevelFrame/level:" + std::to_string(level)).c_str(),
+                                 [level, scene](benchmark::State& state) { LevelFrame(state, level, scene); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

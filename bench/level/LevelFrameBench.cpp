@@ -1,27 +1,30 @@
-// The whole frame of a real level: level 11 (two characters, four ropes) and level 12 (the
-// finale) played headless from their solution scripts, the way the level check plays them. Each
-// iteration loads the level afresh and plays the solution and the settle time; every frame after
-// the first 120 (the start overlay's tap and the first drag) is timed on its own. The counters give
-// the median and the 99th percentile of those frames over all iterations, in microseconds, and
-// their ratio. The slow frames are those of heavier work: a winch pulling a limb (the IK solves
-// each frame), a drag paying out taut rope, the win's ease into the final pose, and the one frame
-// of a press or of the win itself. Frames are timed in the thread's own CPU time, so that a busy
-// machine taking the core away mid-frame does not land in the tail.
+// The whole frame of every level of the build list, played headless from its solution script the
+// way the level check plays it. Each iteration loads the level afresh (not timed) and plays the
+// solution and the settle time; every frame after the first 120 (the start overlay's tap and the
+// first drag) is timed on its own, and so is the level's first frame. Frames are timed in the
+// thread's own CPU time, so that a busy machine taking the core away mid-frame does not land in
+// the tail.
 //
-// The same file builds against an older checkout of the game (there the solution player is in
-// tools/, not session/: two includes and a namespace), so two binaries can be run one after the
-// other on the same machine.
+// The tail's peer is a constant frame: a fixed chain of arithmetic as long as the level's median
+// frame, run right after each game frame of the same play and timed the same way. Whatever spread
+// it shows (timer interrupts and the like charged to the thread) comes from the machine, not from
+// the game, so the game's own tail is
+//   (p99 − median of the level's frames) − (p99 − median of the constant frames)
+// and reads against the constant frame's (p99 − median). The first play of a level only finds its
+// median (and warms the caches); the constant frames run from the second play on, and the game's
+// figures are taken from those plays too, so both sides share the machine's moments.
 //
-// With ROPEPOSE_FRAME_TIMES set to a file name, every timed frame is also appended to that file
-// as a CSV row (level, play, frame, solution step, microseconds), to see which part of the
+// Counters per level: median_us, p99_us, const_tail_us (the constant frame's p99 − median),
+// own_tail_us, own_over_const, first_us (the median over plays of the level's first frame) and
+// first_over_median. After the usual table one line per level repeats them side by side and the
+// last line names the heaviest level (the highest median frame).
+//
+// With ROPEPOSE_FRAME_TIMES set to a file name, every timed game frame is also appended to that
+// file as a CSV row (level, play, frame, solution step, microseconds), to see which part of the
 // solution a slow frame belongs to.
-//
-// BM_ConstantFrame is the tail's peer: a "frame" of fixed arithmetic, as long as level 11's
-// median frame just measured, timed the same way over as many frames. Whatever spread it shows
-// comes from the machine (timer interrupts and the like charged to the thread), not from the
-// game, so the game's p99 over median reads against it.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,9 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr long long kWarmFrames = 120;
-// Level 11's median frame and timed frame count from the last BM_SolutionFrame run, for the peer.
-double gLevel11Median = 0.0;
-size_t gLevel11Frames = 0;
+constexpr int kPlays = 5;  // the first finds the median; the others are measured
 
 double ThreadMicros() {
   timespec ts;
@@ -59,108 +60,153 @@ double Percentile(std::vector<double> v, double p) {
   return v[k];
 }
 
-void BM_SolutionFrame(benchmark::State& state) {
-  const int kLevel = static_cast<int>(state.range(0));
-  engine::Log::SetStderrEnabled(false);
-  std::string root = ROPEPOSE_SOURCE_DIR;
-  char scene[32];
-  std::snprintf(scene, sizeof scene, "/assets/scenes/level%02d.json", kLevel);
-  std::string error;
-  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(root + scene), error);
-  if (!script) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::vector<double> frameMicros;
-  long long framesPerPlay = 0;
-  std::FILE* rows = nullptr;
-  if (const char* path = std::getenv("ROPEPOSE_FRAME_TIMES")) {
-    rows = std::fopen(path, "a");
-    if (rows && std::ftell(rows) == 0) std::fputs("level,play,frame,step,micros\n", rows);
-  }
-  int play = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tools::SessionOptions o;
-    o.buildList = root + "/assets/build.json";
-    o.level = kLevel;
-    o.dataDir = (fs::temp_directory_path() / "ropepose-level-bench").string();
-    fs::remove_all(o.dataDir);
-    tools::LevelSession session(o);
-    if (!session.Load(error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    engine::Engine& e = session.Engine();
-    session::SolutionPlayer player(script->steps);
-    const float dt = 1.0f / 60.0f;
-    long long settle = static_cast<long long>(o.settleSeconds / dt);
-    long long frame = 0;
-    state.ResumeTiming();
-    for (;;) {
-      bool playing = !player.Done();
-      if (!playing && settle-- <= 0) break;
-      double t0 = ThreadMicros();
-      if (playing) player.Tick(e, dt);
-      e.Frame(dt);
-      double t1 = ThreadMicros();
-      if (++frame <= kWarmFrames) continue;
-      frameMicros.push_back(t1 - t0);
-      if (rows) std::fprintf(rows, "%d,%d,%lld,%zu,%.2f\n", kLevel, play, frame, player.StepIndex(), t1 - t0);
-    }
-    framesPerPlay = frame;
-    ++play;
-  }
-  if (rows) std::fclose(rows);
-  double median = Percentile(frameMicros, 0.5), p99 = Percentile(frameMicros, 0.99);
-  state.counters["frames"] = static_cast<double>(framesPerPlay);
-  state.counters["median_us"] = median;
-  state.counters["p99_us"] = p99;
-  state.counters["p99_over_median"] = median > 0 ? p99 / median : 0.0;
-  if (kLevel == 11) {
-    gLevel11Median = median;
-    gLevel11Frames = frameMicros.size();
-  }
-}
-
 // A chain of dependent multiply-adds: a fixed amount of work the compiler cannot shorten.
 double Spin(long long steps, double x) {
   for (long long i = 0; i < steps; ++i) x = x * 0.999999 + 1e-7;
   return x;
 }
 
-void BM_ConstantFrame(benchmark::State& state) {
-  const double targetMicros = gLevel11Median > 0.0 ? gLevel11Median : 45.0;
-  const size_t frames = gLevel11Frames > 0 ? gLevel11Frames : 4600;
-  // Steps per microsecond, from the best of a few timed runs of a million steps.
-  double best = 1e30;
-  double sink = 1.0;
+// Spin steps per microsecond, from the best of a few timed runs of a million steps.
+double SpinStepsPerMicro() {
+  static double perMicro = 0.0;
+  if (perMicro > 0.0) return perMicro;
+  double best = 1e30, sink = 1.0;
   for (int k = 0; k < 5; ++k) {
-    double t0 = ThreadMicros();
+    const double t0 = ThreadMicros();
     sink = Spin(1000000, sink);
     best = std::min(best, ThreadMicros() - t0);
   }
-  const long long steps = static_cast<long long>(1e6 / best * targetMicros);
-  std::vector<double> frameMicros;
-  frameMicros.reserve(frames);
+  benchmark::DoNotOptimize(sink);
+  perMicro = 1e6 / std::max(best, 1e-3);
+  return perMicro;
+}
+
+struct LevelFigures {
+  int level = 0;
+  double median = 0, p99 = 0, constMedian = 0, constP99 = 0, first = 0;
+  double ConstTail() const { return constP99 - constMedian; }
+  double OwnTail() const { return (p99 - median) - ConstTail(); }
+};
+std::vector<LevelFigures> gFigures;
+
+void BM_LevelFrame(benchmark::State& state, int level, const std::string& scenePath) {
+  engine::Log::SetStderrEnabled(false);
+  const std::string root = ROPEPOSE_SOURCE_DIR;
+  std::string error;
+  auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scenePath), error);
+  if (!script) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::FILE* rows = nullptr;
+  if (const char* path = std::getenv("ROPEPOSE_FRAME_TIMES")) {
+    rows = std::fopen(path, "a");
+    if (rows && std::ftell(rows) == 0) std::fputs("level,play,frame,step,micros\n", rows);
+  }
+  std::vector<double> game, constant, firsts, warm;
+  long long spinSteps = 0;
+  long long framesPerPlay = 0;
+  double sink = 1.0;
+  int play = 0;
   for (auto _ : state) {
-    frameMicros.clear();
-    for (size_t f = 0; f < frames; ++f) {
-      double t0 = ThreadMicros();
-      sink = Spin(steps, sink);
-      frameMicros.push_back(ThreadMicros() - t0);
+    state.PauseTiming();
+    tools::SessionOptions o;
+    o.buildList = root + "/assets/build.json";
+    o.level = level;
+    o.dataDir = (fs::temp_directory_path() / ("ropepose-level-frame-bench-" + std::to_string(getpid()))).string();
+    fs::remove_all(o.dataDir);
+    tools::LevelSession session(o);
+    if (!session.Load(error)) {
+      state.SkipWithError(error.c_str());
+      break;
     }
+    engine::Engine& e = session.Engine();
+    session::SolutionPlayer player(script->steps);
+    const float dt = 1.0f / 60.0f;
+    long long settle = static_cast<long long>(o.settleSeconds / dt);
+    long long frame = 0;
+    // The first play finds the median that the constant frame of the later plays lasts.
+    if (play == 1) spinSteps = static_cast<long long>(SpinStepsPerMicro() * Percentile(warm, 0.5));
+    std::vector<double>& into = play == 0 ? warm : game;
+    state.ResumeTiming();
+    for (;;) {
+      const bool playing = !player.Done();
+      if (!playing && settle-- <= 0) break;
+      const double t0 = ThreadMicros();
+      if (playing) player.Tick(e, dt);
+      e.Frame(dt);
+      const double t1 = ThreadMicros();
+      if (++frame == 1) firsts.push_back(t1 - t0);
+      if (frame <= kWarmFrames) continue;
+      into.push_back(t1 - t0);
+      if (rows) std::fprintf(rows, "%d,%d,%lld,%zu,%.2f\n", level, play, frame, player.StepIndex(), t1 - t0);
+      if (play == 0) continue;
+      const double c0 = ThreadMicros();
+      sink = Spin(spinSteps, sink);
+      constant.push_back(ThreadMicros() - c0);
+    }
+    framesPerPlay = frame;
+    ++play;
   }
   benchmark::DoNotOptimize(sink);
-  double median = Percentile(frameMicros, 0.5), p99 = Percentile(frameMicros, 0.99);
-  state.counters["frames"] = static_cast<double>(frames);
-  state.counters["median_us"] = median;
-  state.counters["p99_us"] = p99;
-  state.counters["p99_over_median"] = median > 0 ? p99 / median : 0.0;
+  if (rows) std::fclose(rows);
+  if (game.empty()) game = warm;  // a single play: no peer
+  LevelFigures f;
+  f.level = level;
+  f.median = Percentile(game, 0.5);
+  f.p99 = Percentile(game, 0.99);
+  f.constMedian = Percentile(constant, 0.5);
+  f.constP99 = Percentile(constant, 0.99);
+  f.first = Percentile(firsts, 0.5);
+  state.counters["frames"] = static_cast<double>(framesPerPlay);
+  state.counters["median_us"] = f.median;
+  state.counters["p99_us"] = f.p99;
+  state.counters["const_tail_us"] = f.ConstTail();
+  state.counters["own_tail_us"] = f.OwnTail();
+  state.counters["own_over_const"] = f.ConstTail() > 0 ? f.OwnTail() / f.ConstTail() : 0.0;
+  state.counters["first_us"] = f.first;
+  state.counters["first_over_median"] = f.median > 0 ? f.first / f.median : 0.0;
+  if (!constant.empty()) gFigures.push_back(f);
 }
-BENCHMARK(BM_SolutionFrame)->ArgName("level")->Arg(11)->Arg(12)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConstantFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void PrintFigures() {
+  if (gFigures.empty()) return;
+  std::printf("\n%5s %10s %10s %14s %12s %9s %10s %9s\n", "level", "median_us", "p99_us", "const_tail_us", "own_tail_us",
+              "own/const", "first_us", "first/med");
+  const LevelFigures* heaviest = &gFigures.front();
+  for (const LevelFigures& f : gFigures) {
+    std::printf("%5d %10.1f %10.1f %14.1f %12.1f %8.2fx %10.1f %8.1fx\n", f.level, f.median, f.p99, f.ConstTail(),
+                f.OwnTail(), f.ConstTail() > 0 ? f.OwnTail() / f.ConstTail() : 0.0, f.first,
+                f.median > 0 ? f.first / f.median : 0.0);
+    if (f.median > heaviest->median) heaviest = &f;
+  }
+  std::printf("heaviest level: %d (median frame %.1f us, p99 %.1f us)\n", heaviest->level, heaviest->median, heaviest->p99);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Every level of the build list that has a solution, in build order.
+  const std::string root = ROPEPOSE_SOURCE_DIR;
+  engine::SceneManager list;
+  std::string error;
+  if (!list.LoadBuildList(root + "/assets/build.json", error)) {
+    std::fprintf(stderr, "level_frame_bench: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<std::string>& scenes = list.BuildList();
+  for (int level = 1; level < static_cast<int>(scenes.size()); ++level) {
+    const std::string scene = scenes[static_cast<size_t>(level)];
+    if (!fs::exists(session::SolutionScript::PathFor(scene))) continue;
+    benchmark::RegisterBenchmark(("BM_LevelFrame/level:" + std::to_string(level)).c_str(),
+                                 [level, scene](benchmark::State& state) { BM_LevelFrame(state, level, scene); })
+        ->Iterations(kPlays)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  PrintFigures();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -15,19 +15,62 @@ void Input::SetScript(InputScript script) {
   _scriptNext = 0;
 }
 
+bool Input::KeySet::Has(int key) const {
+  for (std::size_t i = 0; i < count; ++i)
+    if (keys[i] == key) return true;
+  return false;
+}
+
+bool Input::KeySet::Insert(int key) {
+  if (Has(key)) return true;
+  if (count == keys.size()) return false;
+  keys[count++] = key;
+  return true;
+}
+
+bool Input::KeySet::Erase(int key) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (keys[i] == key) {
+      keys[i] = keys[--count];
+      return true;
+    }
+  return false;
+}
+
+void Input::Queue(const InputEvent& e) {
+  if (e.type == InputEvent::Type::Move && _queueSize > 0) {
+    InputEvent& last = _queue[(_queueHead + _queueSize - 1) % kQueueCapacity];
+    if (last.type == InputEvent::Type::Move) {
+      last = e;
+      return;
+    }
+  }
+  if (_queueSize == kQueueCapacity) {
+    if (_dropped++ == 0)
+      Log::Warning("input: more than " + std::to_string(kQueueCapacity) +
+                   " events came in one frame; the newest are dropped until the next frame");
+    return;
+  }
+  _queue[(_queueHead + _queueSize) % kQueueCapacity] = e;
+  ++_queueSize;
+}
+
 void Input::BeginFrame(unsigned long long frame) {
   _down = _up = false;
   _focusLost = false;
-  _keysDown.clear();
-  _keysUp.clear();
+  _keysDown.Clear();
+  _keysUp.Clear();
   while (_scriptNext < _script.entries.size() && _script.entries[_scriptNext].frame <= frame) {
     Apply(_script.entries[_scriptNext].event);
     ++_scriptNext;
   }
-  while (!_queue.empty()) {
-    Apply(_queue.front());
-    _queue.pop_front();
+  while (_queueSize > 0) {
+    const InputEvent e = _queue[_queueHead];
+    _queueHead = (_queueHead + 1) % kQueueCapacity;
+    --_queueSize;
+    Apply(e);
   }
+  _queueHead = 0;
 }
 
 void Input::Apply(const InputEvent& e) {
@@ -44,17 +87,17 @@ void Input::Apply(const InputEvent& e) {
       _held = false;
       break;
     case InputEvent::Type::KeyDown:
-      if (!_keysHeld.count(e.key)) _keysDown.insert(e.key);
-      _keysHeld.insert(e.key);
+      // Beyond the keys followed at once a key goes unseen, down and up alike.
+      if (!_keysHeld.Has(e.key) && _keysHeld.Insert(e.key)) _keysDown.Insert(e.key);
       break;
     case InputEvent::Type::KeyUp:
-      if (_keysHeld.erase(e.key)) _keysUp.insert(e.key);
+      if (_keysHeld.Erase(e.key)) _keysUp.Insert(e.key);
       break;
     case InputEvent::Type::FocusLost:
       if (_held) _up = true;
       _held = false;
-      for (int key : _keysHeld) _keysUp.insert(key);
-      _keysHeld.clear();
+      for (std::size_t i = 0; i < _keysHeld.count; ++i) _keysUp.Insert(_keysHeld.keys[i]);
+      _keysHeld.Clear();
       _focused = false;
       _focusLost = true;
       break;

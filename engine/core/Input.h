@@ -5,10 +5,10 @@
 
 #include <glm/glm.hpp>
 
-#include <deque>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -46,7 +46,14 @@ struct InputScript {
 
 class Input {
  public:
-  void Queue(const InputEvent& e) { _queue.push_back(e); }
+  // Events wait in a ring of fixed size, so queuing asks nothing of the heap. A move right after
+  // a move replaces it (only the last position counts); when the ring is full an event is dropped,
+  // and the first drop is logged.
+  static constexpr std::size_t kQueueCapacity = 256;
+  // Keys held at once that are followed (more are ignored until some are let go).
+  static constexpr std::size_t kMaxKeys = 16;
+
+  void Queue(const InputEvent& e);
   void QueuePress(glm::vec2 p) { Queue({InputEvent::Type::Press, p, 0}); }
   void QueueMove(glm::vec2 p) { Queue({InputEvent::Type::Move, p, 0}); }
   void QueueRelease(glm::vec2 p) { Queue({InputEvent::Type::Release, p, 0}); }
@@ -67,23 +74,37 @@ class Input {
   bool HasFocus() const { return _focused; }
   bool FocusLostThisFrame() const { return _focusLost; }
 
-  bool GetKeyDown(int key) const { return _keysDown.count(key) > 0; }
-  bool GetKey(int key) const { return _keysHeld.count(key) > 0; }
-  bool GetKeyUp(int key) const { return _keysUp.count(key) > 0; }
+  bool GetKeyDown(int key) const { return _keysDown.Has(key); }
+  bool GetKey(int key) const { return _keysHeld.Has(key); }
+  bool GetKeyUp(int key) const { return _keysUp.Has(key); }
+  // Events dropped because the queue was full, over the whole run.
+  unsigned long long DroppedEvents() const { return _dropped; }
 
   // The running engine's input.
   static Input& Get();
 
  private:
+  // A small set of key codes in place.
+  struct KeySet {
+    std::array<int, kMaxKeys> keys{};
+    std::size_t count = 0;
+    bool Has(int key) const;
+    bool Insert(int key);  // false when full
+    bool Erase(int key);
+    void Clear() { count = 0; }
+  };
+
   void Apply(const InputEvent& e);
 
-  std::deque<InputEvent> _queue;
+  std::array<InputEvent, kQueueCapacity> _queue{};
+  std::size_t _queueHead = 0, _queueSize = 0;
+  unsigned long long _dropped = 0;
   InputScript _script;
   size_t _scriptNext = 0;
   bool _down = false, _held = false, _up = false;
   bool _focused = true, _focusLost = false;
   glm::vec2 _position{0.0f};
-  std::unordered_set<int> _keysDown, _keysHeld, _keysUp;
+  KeySet _keysDown, _keysHeld, _keysUp;
 };
 
 }  // namespace engine

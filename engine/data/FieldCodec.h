@@ -367,6 +367,8 @@ struct FieldCodec<std::shared_ptr<const A>, std::enable_if_t<std::is_class_v<A>>
     A::Describe(f);
     ReadFields(asset.get(), fields, doc, ctx, p);
     if constexpr (requires(A & a) { a.Validate(p); }) asset->Validate(p);
+    // An asset that reads more than its own file (a picture) reads it now, with the scene.
+    if constexpr (requires(A & a) { a.LoadDependencies(); }) asset->LoadDependencies();
     return asset;
   }
   static void Read(std::shared_ptr<const A>& out, const json& v, LoadContext& ctx, const std::string& p) {

@@ -193,6 +193,14 @@ void PhysicsWorld::Sync() {
   SyncBodies();
   SyncJoints();
   _syncing = false;
+  _syncedAt = {detail::gTransformEpoch, detail::gPhysicsEpoch, detail::gStructureVersion, _stepCount,
+               Physics::CollisionTableVersion()};
+}
+
+bool PhysicsWorld::SyncedUpToDate() const {
+  return _syncedAt.transforms == detail::gTransformEpoch && _syncedAt.physics == detail::gPhysicsEpoch &&
+         _syncedAt.structure == detail::gStructureVersion && _syncedAt.steps == _stepCount &&
+         _syncedAt.table == Physics::CollisionTableVersion() && _gravity == Physics::Gravity();
 }
 
 void PhysicsWorld::DropDestroyed() {
@@ -405,8 +413,11 @@ void PhysicsWorld::SyncJoints() {
 // ---- step
 
 void PhysicsWorld::Step(float dt) {
+  // The rope step synced the world just before (a rope's coupled body reads it there); unless
+  // something changed since, only parts destroyed meanwhile need to leave.
+  if (false && SyncedUpToDate()) DropDestroyed();
+  else Sync();
   ++_stepCount;
-  Sync();
   if (dt > 0.0f) _impl->world.stepSimulation(dt, 0);
   WriteBack();
 }

@@ -57,8 +57,11 @@ class PhysicsWorld {
   // Steps taken so far, and whether the world's gravity is this one (for queries' caches).
   unsigned long long StepCount() const { return _stepCount; }
   bool GravityIs(const glm::vec3& g) const { return _gravity == g; }
-  // Brings the Bullet world up to date with the scene (queries call it).
+  // Brings the Bullet world up to date with the scene (queries and the rope step call it).
   void Sync();
+  // Whether nothing the world mirrors changed since the last Sync (no transform moved, no body,
+  // collider or layer table changed, no object added or removed, no step taken).
+  bool SyncedUpToDate() const;
 
   int BodyCount() const { return static_cast<int>(_bodies.size()); }
   int ColliderCount() const { return static_cast<int>(_colliders.size()); }
@@ -110,6 +113,11 @@ class PhysicsWorld {
   glm::vec3 _gravity{0.0f};
   unsigned long long _stepCount = 0;
   bool _syncing = false;
+  // What the last Sync saw.
+  struct SyncedAt {
+    unsigned long long transforms = ~0ull, physics = ~0ull, structure = ~0ull, steps = ~0ull;
+    unsigned table = ~0u;
+  } _syncedAt;
 };
 
 }  // namespace engine::physics

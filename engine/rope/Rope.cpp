@@ -13,7 +13,6 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Registry.h"
-#include "engine/physics/Physics.h"
 #include "engine/rope/RopeAttachment.h"
 #include "engine/rope/RopeWorld.h"
 
@@ -223,14 +222,13 @@ void Rope::GatherObstacles() {
   const float scale = SpaceScale();
   const float reach = 0.5f * glm::length(hi - lo) + (Radius + Resolution + 0.1f * fastest) * scale;
   // Into a kept list: gathering obstacles each step asks nothing of the heap. The scene's rope
-  // world keeps every collider's shape in world space; only those within reach are taken over.
+  // world keeps every collider's shape in world space, brought up to date once for all its ropes
+  // before it steps them (and again after the frame's IK); only those within reach are taken over.
   std::vector<const RopeObstacles::Entry*>& found = _found;
   found.clear();
-  // The physics world takes in whatever moved since it last looked (limbs placed by the IK, bodies
-  // the last rope pushed), as it did when the obstacles came from a physics query: the coupled
-  // bodies the ropes read next depend on it. Nothing has moved most times it is asked.
-  physics::Physics::SyncTransforms(*scene);
-  RopeWorld::Of(*scene).Obstacles().Near(*scene, CollideLayers.value, 0.5f * (lo + hi), reach, found);
+  RopeWorld& world = RopeWorld::Of(*scene);
+  world.LookAtPhysics(*scene);
+  world.Obstacles().Near(CollideLayers.value, 0.5f * (lo + hi), reach, found);
   for (const RopeObstacles::Entry* entry : found) {
     const RopeObstacle& world = entry->world;
     RopeObstacle o;
@@ -271,8 +269,8 @@ void Rope::RemoveAttachment(RopeAttachment* attachment) {
 
 void Rope::OnEnable() {
   // Room for the obstacles a rope meets, gathered every step without asking the heap.
-  if (_found.capacity() == 0) _found.reserve(32);
-  if (_obstacles.capacity() == 0) _obstacles.reserve(32);
+  if (_found.capacity() == 0) _found.reserve(kObstacleRoom);
+  if (_obstacles.capacity() == 0) _obstacles.reserve(kObstacleRoom);
   if (Scene* scene = GetScene()) RopeWorld::Of(*scene).Add(this);
   if (Engine* engine = Engine::Current()) RopeWorld::InstallSystem(*engine);
 }

@@ -120,6 +120,10 @@ class Rope : public Component {
   // World to solver space (the inverse of the parent's matrix), kept while the parent stays put.
   const glm::mat4& ToSolverMatrix(const Transform& space) const;
 
+  // Colliders a rope is kept ready to meet at once without asking the heap (a rope across two
+  // characters and a rig of winches comes near some fifty).
+  static constexpr std::size_t kObstacleRoom = 128;
+
   RopeSolver _solver;
   bool _built = false;
   bool _letOutBeforeStep = false;  // LetOutStrain asked: let out again as the next step begins

@@ -803,13 +803,17 @@ bool ObstacleFinite(const RopeObstacle& o) {
 
 void RopeSolver::SetObstacles(const std::vector<RopeObstacle>& obstacles) {
   _obstacles.clear();
+  // Room for the obstacles a rope meets, taken at the first call (even with none yet), so that a rope
+  // coming near colliders later in the level asks nothing of the heap.
+  const std::size_t room = std::max<std::size_t>(obstacles.size(), 128);
+  if (_obstacles.capacity() < room) _obstacles.reserve(room);
   for (const RopeObstacle& o : obstacles) {
     if (!ObstacleFinite(o)) continue;
     _obstacles.push_back(o);
     _obstacles.back().Radius = std::max(o.Radius, 0.0f);
     _obstacles.back().HalfExtents = glm::max(o.HalfExtents, glm::vec3(0.0f));
   }
-  if (_contacts.capacity() < 4 * _obstacles.size()) _contacts.reserve(4 * _obstacles.size() + 64);
+  if (_contacts.capacity() < 4 * room) _contacts.reserve(4 * room);
 }
 
 void RopeSolver::GatherContacts(float dt) {

@@ -13,6 +13,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/rope/Rope.h"
 
@@ -116,8 +118,7 @@ void RopeObstacles::Refresh(Entry& e, const physics::Collider& collider) {
   e.known = true;
 }
 
-void RopeObstacles::Near(Scene& scene, unsigned layerMask, const glm::vec3& center, float reach,
-                         std::vector<const Entry*>& out) {
+void RopeObstacles::Refresh(Scene& scene) {
   // Entries follow the scene's collider list position by position; a changed scene starts them over.
   if (_structure != Scene::StructureVersion()) {
     _structure = Scene::StructureVersion();
@@ -127,22 +128,32 @@ void RopeObstacles::Near(Scene& scene, unsigned layerMask, const glm::vec3& cent
   size_t count = 0;
   for (auto it = colliders.begin(); it != colliders.end(); ++it) ++count;
   if (_entries.size() < count) _entries.resize(count);
+  if (_live.capacity() < _entries.size()) _live.reserve(_entries.size());
+  _live.clear();
   size_t j = 0;
   for (physics::Collider* collider : colliders) {
     Entry& e = _entries[j++];
     if (!collider->IsActiveAndEnabled() || collider->IsTrigger()) continue;
     const int layer = collider->Layer();
-    if (layer < 0 || layer >= 32 || ((layerMask >> layer) & 1u) == 0) continue;
+    if (layer < 0 || layer >= 32) continue;
     if (e.collider != collider) {
       e = Entry{};
       e.collider = collider;
     }
     Refresh(e, *collider);
     if (!e.known) continue;
-    if (center.x < e.lo.x - reach || center.y < e.lo.y - reach || center.z < e.lo.z - reach ||
-        center.x > e.hi.x + reach || center.y > e.hi.y + reach || center.z > e.hi.z + reach)
+    e.layerBit = 1u << layer;
+    _live.push_back(&e);
+  }
+}
+
+void RopeObstacles::Near(unsigned layerMask, const glm::vec3& center, float reach, std::vector<const Entry*>& out) const {
+  for (const Entry* e : _live) {
+    if ((e->layerBit & layerMask) == 0u) continue;
+    if (center.x < e->lo.x - reach || center.y < e->lo.y - reach || center.z < e->lo.z - reach ||
+        center.x > e->hi.x + reach || center.y > e->hi.y + reach || center.z > e->hi.z + reach)
       continue;
-    if (Within(e.world, center, reach)) out.push_back(&e);
+    if (Within(e->world, center, reach)) out.push_back(e);
   }
 }
 
@@ -154,15 +165,26 @@ void RopeWorld::InstallSystem(Engine& engine) {
   engine.AddSystem(Phase::FixedStep, kFixedStepOrder, kSystemName, [owner] {
     const float dt = owner->GetTime().fixedDeltaTime;
     for (const auto& scene : owner->Scenes().LoadedScenes())
-      if (RopeWorld* world = scene->FindExtra<RopeWorld>()) world->Step(dt);
+      if (RopeWorld* world = scene->FindExtra<RopeWorld>()) world->Step(*scene, dt);
   });
   engine.AddSystem(Phase::AfterLateUpdate, kPlaceEndsOrder, kPlaceEndsName, [owner] {
     for (const auto& scene : owner->Scenes().LoadedScenes())
-      if (RopeWorld* world = scene->FindExtra<RopeWorld>()) world->PlaceEnds();
+      if (RopeWorld* world = scene->FindExtra<RopeWorld>()) world->PlaceEnds(*scene);
   });
 }
 
-void RopeWorld::PlaceEnds() {
+bool RopeWorld::AnyCollides() const {
+  for (const Ref<Rope>& r : _ropes) {
+    const Rope* rope = r.Get();
+    if (rope != nullptr && rope->CollideLayers.value != 0u && rope->IsActiveAndEnabled()) return true;
+  }
+  return false;
+}
+
+void RopeWorld::PlaceEnds(Scene& scene) {
+  // The limbs moved since the step (animation, IK): their colliders are read again, once for all.
+  _physicsLooked = false;
+  if (AnyCollides()) _obstacles.Refresh(scene);
   for (std::size_t i = 0; i < _ropes.size(); ++i) {
     Rope* rope = _ropes[i].Get();
     if (rope != nullptr && rope->IsActiveAndEnabled()) rope->PlaceEnds();
@@ -178,13 +200,25 @@ void RopeWorld::Remove(Rope* rope) {
   std::erase_if(_ropes, [&](const Ref<Rope>& r) { return r.Get() == rope || !r; });
 }
 
-void RopeWorld::Step(float dt) {
+void RopeWorld::Step(Scene& scene, float dt) {
+  if (_ropes.empty()) return;
+  // One look at the physics world for all ropes: a body moved by hand since the last physics step
+  // (a teleport, a kinematic limb placed by the IK) is where its transform says before any rope
+  // reads it. The physics step that follows finds the world already up to date.
+  _physicsLooked = false;
+  if (AnyCollides()) _obstacles.Refresh(scene);
   // A rope may be destroyed or disabled by a FixedUpdate; those read as none or inactive here.
   for (std::size_t i = 0; i < _ropes.size(); ++i) {
     Rope* rope = _ropes[i].Get();
     if (rope != nullptr && rope->IsActiveAndEnabled()) rope->FixedStep(dt);
   }
   std::erase_if(_ropes, [](const Ref<Rope>& r) { return !r; });
+}
+
+void RopeWorld::LookAtPhysics(Scene& scene) {
+  if (_physicsLooked) return;
+  _physicsLooked = true;
+  physics::Physics::SyncTransforms(scene);
 }
 
 int RopeWorld::RopeCount() const {

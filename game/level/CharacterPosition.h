@@ -6,10 +6,12 @@
 //   {"CharactersPointsData": [{"CharacterId": "C1", "PointsData": [...], "RightLegPosition": [...]}],
 //    "PositionImage": "textures/poses/level1.png"}
 //
-// PositionImage is a picture path relative to the assets folder; the texture is read from it
-// the first time the game screen asks (no graphics context is needed for that). A character's
-// first RightLeg entry is its anchor and must have a zero offset: an asset that says otherwise
-// is rejected when it loads. Later RightLeg entries are measured from it like any other limb.
+// PositionImage is a picture path relative to the assets folder; the texture is read from it when
+// the asset loads, with the scene (no graphics context is needed for that), and lives as long as
+// the asset: the level's first frame never waits for the picture, and a level played again finds
+// it decoded. A character's first RightLeg entry is its anchor and must have a zero offset: an
+// asset that says otherwise is rejected when it loads. Later RightLeg entries are measured from it
+// like any other limb.
 //
 // SetPosition is the capture operation of the authoring tool: it replaces the pose with the
 // characters' current one, and ToJson writes the asset back in the format it is read in.
@@ -48,6 +50,8 @@ class CharacterPosition {
 
   // The picture as a texture, read once; nullptr without a path, or (logged) when the file is bad.
   std::shared_ptr<engine::render::Texture> PositionTexture() const;
+  // Reads the picture; the asset loader calls it once the asset's fields are read.
+  void LoadDependencies() const { PositionTexture(); }
 
   // The asset in its file format.
   nlohmann::json ToJson() const;

@@ -130,6 +130,29 @@ TEST_F(WholeGame, HeadlessRunsRepeatExactly) {
   EXPECT_EQ(a, b);
 }
 
+// --frame-times in a headless run: one line per level left, with the engine frame's median under
+// its own name and no figure that a headless run cannot measure; the run itself is the same run.
+TEST_F(WholeGame, HeadlessFrameTimesNameWhatTheyMeasure) {
+  const std::vector<std::string> args = {"--headless", "--level", "2", "--frames", "90", "--seed", "7"};
+  std::vector<std::string> timed = args;
+  timed.insert(timed.end(), {"--frame-times", "--data-dir", (data / "timed").string()});
+  std::vector<std::string> plain = args;
+  plain.insert(plain.end(), {"--data-dir", (data / "plain").string()});
+  GameRun t = Play(timed), p = Play(plain);
+  ASSERT_EQ(t.status, 0);
+  const auto at = t.out.find("frame-times ");
+  ASSERT_NE(at, std::string::npos) << t.out;
+  const std::string line = t.out.substr(at + 12, t.out.find('\n', at) - at - 12);
+  auto j = nlohmann::json::parse(line, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << line;
+  EXPECT_EQ(j.value("level", -1), 2);
+  EXPECT_EQ(j.value("frames", 0), 90);
+  EXPECT_GT(j.value("frame_median_ms", 0.0), 0.0);
+  EXPECT_FALSE(j.contains("work_median_ms")) << "no events are taken in headless";
+  EXPECT_FALSE(j.contains("interval_median_ms")) << "nothing paces a headless run";
+  EXPECT_EQ(t.out.substr(t.out.find("hash=")), p.out.substr(p.out.find("hash=")));
+}
+
 TEST_F(WholeGame, BadArgumentsAreRefusedWithAReason) {
   EXPECT_NE(Play({"--headless", "--level", "99", "--data-dir", data.string()}).status, 0);
   EXPECT_NE(Play({"--headless", "--size", "tiny", "--data-dir", data.string()}).status, 0);

@@ -46,6 +46,79 @@ TEST(Input, BadScriptsNameThePlace) {
   }
 }
 
+// The queue is a fixed ring: a frame's events keep their order, moves in a row leave only the last
+// position, and an overfull frame drops what does not fit without losing what came before.
+TEST(Input, QueuedEventsKeepOrderInAFixedRing) {
+  Input in;
+  // Many frames of press, moves and release, each more events than the ring holds before moves
+  // are folded together.
+  for (int f = 1; f <= 40; ++f) {
+    const float x = static_cast<float>(f);
+    in.QueuePress({x, 0});
+    for (int m = 0; m < 300; ++m) in.QueueMove({x, static_cast<float>(m)});
+    in.QueueRelease({x, 99});
+    in.Queue({InputEvent::Type::KeyDown, {}, 100 + f});
+    in.BeginFrame(static_cast<unsigned long long>(f));
+    ASSERT_TRUE(in.GetMouseButtonDown()) << f;
+    ASSERT_TRUE(in.GetMouseButtonUp()) << f;
+    ASSERT_FALSE(in.GetMouseButton()) << f;
+    ASSERT_EQ(in.MousePosition(), glm::vec2(x, 99)) << f;
+    ASSERT_TRUE(in.GetKeyDown(100 + f)) << f;
+    in.Queue({InputEvent::Type::KeyUp, {}, 100 + f});
+  }
+  // A move between a press and a release is kept: the release lands where the finger let go.
+  in.QueuePress({1, 1});
+  in.QueueMove({5, 5});
+  in.BeginFrame(100);
+  EXPECT_EQ(in.MousePosition(), glm::vec2(5, 5));
+  EXPECT_TRUE(in.GetMouseButton());
+
+  // More presses and releases than the ring holds: the first ones count, the rest are dropped.
+  Log::SetStderrEnabled(false);
+  for (size_t i = 0; i < Input::kQueueCapacity + 10; ++i) in.Queue({i % 2 ? InputEvent::Type::KeyUp : InputEvent::Type::KeyDown, {}, 7});
+  EXPECT_EQ(in.DroppedEvents(), 10u);
+  in.BeginFrame(101);
+  EXPECT_TRUE(in.GetKeyDown(7));
+  EXPECT_TRUE(in.GetKeyUp(7));
+  EXPECT_FALSE(in.GetKey(7));  // the last kept event was a key up
+  in.QueueMove({8, 8});
+  in.BeginFrame(102);
+  EXPECT_EQ(in.MousePosition(), glm::vec2(8, 8));
+  Log::SetStderrEnabled(true);
+}
+
+// Keys are followed in a small set in place: down, held and up per key, focus loss lets every
+// held key go, and keys beyond the set's room go unseen rather than half seen.
+TEST(Input, KeysHeldAtOnce) {
+  Input in;
+  for (int k = 0; k < static_cast<int>(Input::kMaxKeys) + 3; ++k) in.Queue({InputEvent::Type::KeyDown, {}, 1000 + k});
+  in.BeginFrame(1);
+  for (int k = 0; k < static_cast<int>(Input::kMaxKeys); ++k) {
+    EXPECT_TRUE(in.GetKeyDown(1000 + k)) << k;
+    EXPECT_TRUE(in.GetKey(1000 + k)) << k;
+  }
+  EXPECT_FALSE(in.GetKey(1000 + static_cast<int>(Input::kMaxKeys)));
+  EXPECT_FALSE(in.GetKeyDown(1000 + static_cast<int>(Input::kMaxKeys)));
+  in.Queue({InputEvent::Type::KeyUp, {}, 1003});
+  in.Queue({InputEvent::Type::KeyUp, {}, 1000 + static_cast<int>(Input::kMaxKeys) + 1});  // never seen down
+  in.BeginFrame(2);
+  EXPECT_TRUE(in.GetKeyUp(1003));
+  EXPECT_FALSE(in.GetKey(1003));
+  EXPECT_FALSE(in.GetKeyDown(1004));
+  EXPECT_TRUE(in.GetKey(1004));
+  EXPECT_FALSE(in.GetKeyUp(1000 + static_cast<int>(Input::kMaxKeys) + 1));
+  // Room again: a key pressed now is seen.
+  in.Queue({InputEvent::Type::KeyDown, {}, 2000});
+  in.BeginFrame(3);
+  EXPECT_TRUE(in.GetKeyDown(2000));
+  in.QueueFocus(false);
+  in.BeginFrame(4);
+  EXPECT_TRUE(in.GetKeyUp(2000));
+  EXPECT_TRUE(in.GetKeyUp(1004));
+  EXPECT_FALSE(in.GetKey(1004));
+  EXPECT_TRUE(in.FocusLostThisFrame());
+}
+
 TEST(Log, EscapeKeepsOutsideTextOnOneLine) {
   struct Case {
     std::string text;

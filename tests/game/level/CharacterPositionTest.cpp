@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Texture.h"
 #include "tests/game/level/LevelFixture.h"
 
 using namespace leveltest;
@@ -147,6 +152,38 @@ TEST_F(CharacterPositionTest, TheLevelsConfigsHoldThePose) {
   ASSERT_NE(configs->CharacterPosition, nullptr);
   EXPECT_EQ(configs->CharacterPosition->PositionImage, "poses/one.png");
   EXPECT_EQ(configs->CharacterPosition->GetCharacterPointsData(CharacterId::C1).RightLegPosition, glm::vec3(1, 0, 0));
+}
+
+// The target picture is read with the level, not in its first frame: once the scene is loaded the
+// picture is in memory (here proven by taking the file away before the game screen asks for it).
+TEST_F(CharacterPositionTest, ThePictureIsReadWithTheLevel) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("ropepose-pose-picture-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "poses");
+  fs::copy_file(fs::path(ROPEPOSE_SOURCE_DIR) / "assets/poses/level01.png", root / "poses/target.png");
+  const fs::path before = engine::data::Assets::Root();
+  engine::data::Assets::SetRoot(root);
+  std::string error;
+  auto& staged = engine.Scenes().CreateScene("authored");
+  {
+    engine::LogCapture quiet;  // a staged scene without its container
+    ASSERT_TRUE(engine::data::LoadSceneText(staged, R"({"objects": [{"name": "System", "components": [
+        {"kind": "SystemConfigs", "GeneralConfigs": {}, "AnimationConfigs": {},
+         "CharacterPosition": {"CharactersPointsData": [], "PositionImage": "poses/target.png"}}]}]})",
+                                            "authored.json", error))
+        << error;
+  }
+  fs::remove_all(root);
+  auto* configs = staged.FindFirst<game::gameplay::SystemConfigs>(true);
+  ASSERT_NE(configs, nullptr);
+  ASSERT_NE(configs->CharacterPosition, nullptr);
+  engine::LogCapture log;
+  const auto texture = configs->CharacterPosition->PositionTexture();
+  engine::data::Assets::SetRoot(before);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->Width(), 256);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
 
 }  // namespace
