@@ -63,6 +63,15 @@ std::string ReasonOf(sqlite3* db, int rc) {
   int primary = rc & 0xff;
   // The system's error number only belongs to this failure for I/O and open errors.
   int err = db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) ? sqlite3_system_errno(db) : 0;
+  // A write that fails at commit (every write, with a journal) leaves its error number with the
+  // file that failed, the journal or the store, not with the connection.
+  if (db && primary == SQLITE_IOERR && err == 0) {
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal &&
+        journal->pMethods)
+      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &err);
+    if (err == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &err);
+  }
   if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT) return "the disk is full";
   if (primary == SQLITE_READONLY || err == EROFS || err == EACCES || err == EPERM)
     return "the data folder is read-only";
@@ -152,7 +161,7 @@ std::string AsideName(const std::string& path, int attempt) {
 // Renames without replacing: false with EEXIST when `to` is taken.
 bool RenameNew(const std::string& from, const std::string& to, std::error_code& ec) {
   ec.clear();
-#ifdef RENAME_NOREPLACE
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) {
     ec = std::error_code(errno, std::generic_category());
@@ -164,6 +173,13 @@ bool RenameNew(const std::string& from, const std::string& to, std::error_code& 
     ::unlink(from.c_str());
     return true;
   }
+  // Nor hard links (the browser's folder, some removable disks): a look first, then the rename.
+  std::error_code probe;
+  if (errno == EEXIST || fs::exists(to, probe)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
   ec = std::error_code(errno, std::generic_category());
   return false;
 }
@@ -504,7 +520,7 @@ void Settings::Open(const std::string& path) {
   Close();
   _path = path;
   _open = true;
-  _threaded = kThreads;
+  _threaded = kThreads && !path.empty();  // a store in memory has no disk to wait on
   if (!path.empty()) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
@@ -718,8 +734,9 @@ Settings::Ticket Settings::RequestDurable() {
 
 Settings::Sync Settings::Durability(Ticket ticket) const {
   std::lock_guard lk(_mutex);
+  if (_readOnly) return Sync::Failed;  // nothing is written this run
   if (_durableSeq >= ticket) return Sync::Done;
-  if (_readOnly || _failedSeq >= ticket) return Sync::Failed;
+  if (_failedSeq >= ticket) return Sync::Failed;
   return Sync::Pending;
 }
 
