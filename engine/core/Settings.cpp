@@ -740,6 +740,13 @@ Settings::Sync Settings::Durability(Ticket ticket) const {
   return Sync::Pending;
 }
 
+Settings::Sync Settings::WaitDurable(Ticket ticket, std::chrono::milliseconds timeout) const {
+  std::unique_lock lk(_mutex);
+  _done.wait_for(lk, timeout, [&] { return _readOnly || !_threaded || _durableSeq >= ticket || _failedSeq >= ticket; });
+  lk.unlock();
+  return Durability(ticket);
+}
+
 std::string Settings::SaveProblem() const {
   std::lock_guard lk(_mutex);
   return _problem;

@@ -85,6 +85,8 @@ class Settings {
   enum class Sync { Pending, Done, Failed };
   // Failed: the store could not take it (SaveProblem() says why); the values stay in memory.
   Sync Durability(Ticket ticket) const;
+  // Waits until the ticket is no longer Pending, or the timeout has passed.
+  Sync WaitDurable(Ticket ticket, std::chrono::milliseconds timeout) const;
 
   // Why values can't reach the file right now ("the disk is full", ...); empty while saved.
   std::string SaveProblem() const;

@@ -64,6 +64,10 @@ void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
   // The success screen promises the win is kept: it waits for the disk, never the game thread.
   engine::Settings& settings = engine::Engine::Get().GetSettings();
   engine::Settings::Ticket ticket = settings.RequestDurable();
+  // A run at a fixed frame time (headless, no player) stays the same run whatever the disk does:
+  // its frame waits for the sync instead of the frames that follow.
+  if (engine::Engine::Get().Headless())
+    settings.WaitDurable(ticket, std::chrono::milliseconds(static_cast<int>(kWinSyncWait * 1000)));
   if (settings.Durability(ticket) != engine::Settings::Sync::Pending) {
     if (_success) _success->Show(signal.ShowPoints, signal.AmountOfPoints);
     return;
