@@ -5,12 +5,13 @@
 // under the system's temporary directory while a second process writes 64 MiB runs into the
 // same folder, syncing each; each run reports the mean per write and, as counters, the median,
 // the 99th percentile and the worst write in microseconds. The game's run is 10,000 writes, a
-// win (one batch of three, then a sync request) every eighth; the bare run takes fewer, as each
+// win (one batch of three, then a sync request) every eighth; the bare run takes 200, as each
 // of its writes waits for the disk.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ class DiskFiller {
   explicit DiskFiller(const fs::path& dir) {
     _pid = fork();
     if (_pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
       std::string file = (dir / "filler").string();
       std::vector<char> block(1 << 20, 'x');
       for (;;) {
@@ -104,9 +106,8 @@ void BM_SettingsSetIntWhileDiskFills(benchmark::State& state) {
       }
       p.Add(std::chrono::steady_clock::now() - start);
     }
-    state.PauseTiming();
+    // The writer catches up after the timed writes; only the game thread's time is measured.
     if (!settings.WaitUntilWritten(std::chrono::seconds(60))) state.SkipWithError("the writer did not catch up");
-    state.ResumeTiming();
   }
   p.Report(state);
   fs::remove_all(dir);
@@ -143,7 +144,7 @@ void BM_SqliteWriteFullSyncWhileDiskFills(benchmark::State& state) {
   p.Report(state);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_SqliteWriteFullSyncWhileDiskFills)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_SqliteWriteFullSyncWhileDiskFills)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 

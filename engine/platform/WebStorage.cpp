@@ -20,7 +20,9 @@ EM_JS(void, RpStoreMount, (const char* folder, int waitMs), {
     if (!err) return "no reason given";
     var name = err.name || "", message = err.message || "";
     var text = name && message ? name + ": " + message : (name || message || String(err));
-    return text.replace(/\s+/g, " ").trim();
+    var flat = "";  // no backslash escapes in here: the macro that carries this code eats them
+    for (var i = 0; i < text.length; ++i) flat += text.charCodeAt(i) < 32 ? " " : text.charAt(i);
+    return flat.trim();
   };
   var refuse = function(what, err) {
     if (s.state === 2) return;

@@ -196,7 +196,7 @@ def main():
                 won = play_level1(b, p)
                 b.pump(1.0)
                 text = notice(b)
-                check("not saved" in text and "QuotaExceededError" in text and "\n" not in text,
+                check("not saved" in text and "QuotaExceededError: The quota of this site is zero" in text and "\n" not in text,
                       f"a zero quota shows one line of notice ({text!r})")
                 check(won, "level 1 is won with storage refused")
         finally:
@@ -263,7 +263,7 @@ def main():
             if start_level(b, url + PLAY, "denied") is not None:
                 n = note(b, "notice")
                 text = n["text"] if n else ""
-                check("not saved" in text and "TypeError" not in text and "Error" in text,
+                check("not saved" in text and "TypeError" not in text and "UnknownError: The user denied permission" in text,
                       f"denied storage shows the browser's reason ({text!r})")
                 check(one_line_at_foot(n), f"the notice is one line at the foot ({n})")
                 check(play_level1(b, p), "level 1 is won with storage denied")
