@@ -113,6 +113,8 @@ void Tick() {
   if (!r.started) {
     if (WebStorage::GetState() == WebStorage::State::Loading) return;
     r.started = true;
+    if (WebStorage::GetState() == WebStorage::State::Refused && r.options.dataDir == WebStorage::kFolder)
+      r.options.dataDir = WebStorage::kUnsavedFolder;
     if (!Start()) {
       r.failed = true;
       return;
@@ -120,7 +122,7 @@ void Tick() {
   }
   if (!r.storageNoticed && WebStorage::GetState() == WebStorage::State::Refused) {
     r.storageNoticed = true;
-    Notice(WebStorage::Problem() + "; the game plays on.");
+    Notice(WebStorage::Problem());  // one line: the browser's reason is what matters
   }
   engine::Engine& e = *r.engine;
   const double begin = RpNow();

@@ -602,8 +602,21 @@ struct SceneRenderer::Impl {
   // While the settings can't reach the disk the player is told so, over everything else.
   static void SaveProblemBanner(glm::ivec2 screen) {
     Engine* engine = Engine::Current();
-    if (!engine || engine->GetSettings().SaveProblem().empty()) return;
-    std::string text = std::string(Settings::kProblemPrefix) + engine->GetSettings().SaveProblem();
+    if (!engine) return;
+    std::string problem = engine->GetSettings().SaveProblem();
+    std::string text;
+    if (!problem.empty()) {
+      text = std::string(Settings::kProblemPrefix) + problem;
+    } else {
+      // A notice that saving goes on despite (a damaged journal) shows for a while, then goes.
+      static double noticeSince = -1.0;
+      std::string notice = engine->GetSettings().Notice();
+      if (notice.empty()) return;
+      double now = engine->GetTime().unscaledTime;
+      if (noticeSince < 0.0 || now < noticeSince) noticeSince = now;
+      if (now - noticeSince > 12.0) return;
+      text = notice;
+    }
     float pixels = std::clamp(static_cast<float>(screen.y) * 0.024f, 16.0f, 34.0f);
     ImFont* font = FontFor(pixels, true);
     float margin = pixels * 0.6f;

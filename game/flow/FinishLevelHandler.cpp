@@ -1,5 +1,7 @@
 #include "game/flow/FinishLevelHandler.h"
 
+#include <chrono>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
@@ -59,6 +61,25 @@ void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
     else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no MoneySystem, the reward is not paid");
     if (SceneProgression) SceneProgression->CountWin();
   }
+  // The success screen promises the win is kept: it waits for the disk, never the game thread.
+  engine::Settings& settings = engine::Engine::Get().GetSettings();
+  engine::Settings::Ticket ticket = settings.RequestDurable();
+  // A run at a fixed frame time (headless, no player) stays the same run whatever the disk does:
+  // its frame waits for the sync instead of the frames that follow.
+  if (engine::Engine::Get().Headless())
+    settings.WaitDurable(ticket, std::chrono::milliseconds(static_cast<int>(kWinSyncWait * 1000)));
+  if (settings.Durability(ticket) != engine::Settings::Sync::Pending) {
+    if (_success) _success->Show(signal.ShowPoints, signal.AmountOfPoints);
+    return;
+  }
+  _frameTask = StartTask(ShowWhenSaved(ticket, signal));
+}
+
+engine::Task FinishLevelHandler::ShowWhenSaved(engine::Settings::Ticket ticket, framework::FinishSignal signal) {
+  auto since = std::chrono::steady_clock::now();
+  while (engine::Engine::Get().GetSettings().Durability(ticket) == engine::Settings::Sync::Pending &&
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count() < kWinSyncWait)
+    co_await engine::NextFrame();
   if (_success) _success->Show(signal.ShowPoints, signal.AmountOfPoints);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The end of a level. The first FinishSignal of the scene decides it: after _delayOnWin seconds
-// a win pays its reward into the player's money and opens the success screen; after
+// a win pays its reward into the player's money and, once the store has synced it to the disk
+// (or said it can't, or kWinSyncWait seconds passed), opens the success screen; after
 // _delayOnLose seconds a loss is reported to analytics (with the build index of the level
 // played: CurrentScene for the level reached, the scene itself for a replayed one)
 // and opens the fail screen. Every later FinishSignal of the scene, of either kind, is ignored
@@ -8,6 +9,8 @@
 // moves on to the next level, OnPressReplay plays this one again.
 
 #include "engine/core/Ref.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Task.h"
 #include "engine/data/Registry.h"
 #include "game/framework/InjectedMono.h"
 #include "game/framework/Signals.h"
@@ -27,6 +30,8 @@ class SceneProgression;
 
 class FinishLevelHandler : public framework::InjectedMono {
  public:
+  static constexpr double kWinSyncWait = 3.0;  // seconds of real time
+
   void OnSyncStart() override;
 
   void OnFinishLevel(const framework::FinishSignal& signal);
@@ -43,6 +48,8 @@ class FinishLevelHandler : public framework::InjectedMono {
  private:
   void ShowWin(framework::FinishSignal signal);
   void ShowLose(framework::FinishSignal signal);
+  // Opens the success screen once the win is on the disk (or the disk has said it can't be).
+  engine::Task ShowWhenSaved(engine::Settings::Ticket ticket, framework::FinishSignal signal);
 
   engine::Ref<services::AnalyticsHandler> _analytics;
   engine::Ref<flow::SceneProgression> _progression;
@@ -53,6 +60,7 @@ class FinishLevelHandler : public framework::InjectedMono {
   float _delayOnWin = 2.0f;
   float _delayOnLose = 2.0f;
   bool _wasCalled = false;
+  engine::TaskHandle _frameTask;
 };
 
 }  // namespace game::flow

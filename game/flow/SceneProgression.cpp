@@ -38,7 +38,15 @@ void SceneProgression::Describe(engine::data::Kind<SceneProgression>& k) {
 
 int SceneProgression::CurrentScene() const { return E().GetSettings().GetInt(CurrentSceneKey, 1); }
 void SceneProgression::SetCurrentScene(int value) { E().GetSettings().SetInt(CurrentSceneKey, value); }
-int SceneProgression::TotalFinishedScenes() const { return E().GetSettings().GetInt(TotalFinishedScenesKey, 1); }
+int SceneProgression::TotalFinishedScenes() const {
+  int stored = E().GetSettings().GetInt(TotalFinishedScenesKey, 1);
+  if (stored >= 1) return stored;
+  // The level number counts from 1; anything less only comes from a damaged or edited store.
+  engine::Log::Warning("SceneProgression: the stored TotalFinishedScenes " + std::to_string(stored) +
+                       " is below 1; 1 is used and stored");
+  E().GetSettings().SetInt(TotalFinishedScenesKey, 1);
+  return 1;
+}
 void SceneProgression::SetTotalFinishedScenes(int value) { E().GetSettings().SetInt(TotalFinishedScenesKey, value); }
 
 namespace {
@@ -51,7 +59,11 @@ int ClampedLevel(SceneProgression& progression, int level) {
   if (clamped >= n) clamped = n - 1;
   // A level reached of 0 or below only comes from a damaged store; replaying it would load the
   // boot scene (or nothing), so it is clamped to the first level like at boot.
-  if (clamped <= 0) clamped = 1;
+  if (clamped <= 0) {
+    clamped = 1;
+    engine::Log::Warning("SceneProgression: the stored CurrentScene " + std::to_string(level) +
+                         " is below the first level; level 1 is used and stored");
+  }
   if (clamped != level) progression.SetCurrentScene(clamped);
   return clamped;
 }

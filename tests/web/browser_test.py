@@ -2,9 +2,11 @@
 """The game in a phone's browser: headless chromium emulating a phone (390x844 CSS pixels, pixel
 ratio 3, touch, portrait) loads the page from scripts/serve.py, taps to start, drags level 1's
 rope head onto the hand with touch events, holds the winch and reads the win from the game's
-analytics lines in the console; then reloads and finds the progress kept. Two bad conditions,
-each in a fresh browser: a storage quota of zero, and the WebGL context lost and restored in the
-middle of the level; both must leave level 1 winnable with a clear notice on the page.
+analytics lines in the console; then reloads and finds the progress kept. Then, each in a fresh
+browser: a storage quota of zero; two tabs at once (the second saves nothing until it takes
+over); a storage open that never answers; site data blocked by the browser's setting; and the
+WebGL context lost and restored in the middle of the level. Each must leave level 1 winnable
+with a clear one-line notice on the page, and progress where it belongs.
 
   browser_test.py --root REPO --points BUILD/tools/screen_points [--shots docs/screenshots]
 
@@ -110,6 +112,20 @@ def play_level1(b, p, shots=None, mid_level=None):
     return b.wait_console(lambda t: progression(t, "0001", "complete"), 10, mark) is not None
 
 
+def note(b, which):
+    """A notice of the page as shown: its text and box, or None while it is hidden."""
+    return b.eval("(function () { var n = document.getElementById('%s');"
+                  " if (!n || getComputedStyle(n).display === 'none') return null;"
+                  " var r = n.getBoundingClientRect();"
+                  " return {text: n.textContent, top: r.top, height: r.height}; })()" % which)
+
+
+def one_line_at_foot(n):
+    """One line of text (16 CSS px and its padding), below the start screen's LEVELS button and
+    clear of the HUD at the top."""
+    return n is not None and n["height"] <= 24 and n["top"] >= H * 0.88 and "\n" not in n["text"]
+
+
 def wait_synced(b, timeout=10):
     end = time.time() + timeout
     while time.time() < end:
@@ -186,9 +202,77 @@ def main():
                 won = play_level1(b, p)
                 b.pump(1.0)
                 text = notice(b)
-                check("not saved" in text and "QuotaExceededError" in text and "\n" not in text,
+                check("not saved" in text and "QuotaExceededError: The quota of this site is zero" in text and "\n" not in text,
                       f"a zero quota shows one line of notice ({text!r})")
                 check(won, "level 1 is won with storage refused")
+        finally:
+            b.close()
+
+        # Two tabs: the second plays without saving until it takes over, and then starts from
+        # the first tab's progress; the first, overtaken, stops saving and says so.
+        b = Browser(W, H, SCALE)
+        c = None
+        try:
+            if start_level(b, url + PLAY, "tab A") is not None:
+                check(b.eval("rpTab.role") == "owner", "the first tab holds the save lock")
+                c = b.tab(W, H, SCALE)
+                if start_level(c, url + PLAY, "tab B") is not None:
+                    n = note(c, "tabnote")
+                    check(c.eval("rpTab.role") == "second" and n is not None and "another tab" in n["text"],
+                          f"the second tab says it is not saved ({n})")
+                    check(one_line_at_foot(n), f"the second tab's notice is one line at the foot ({n})")
+                    check(play_level1(b, p), "the first tab wins level 1")
+                    check(wait_synced(b), "the first tab writes its progress back")
+                    check(play_level1(c, p), "the second tab plays level 1 through")
+                    c.pump(1.0)
+                    check(c.eval("Module.rpStore.syncs") == 0, "the second tab never writes its older progress back")
+                    mark = len(c.console)
+                    c.eval("rpTab.takeOver(); true")
+                    check(c.wait_console(lambda t: progression(t, "0002", "start"), 60, mark) is not None,
+                          "taking over reloads the second tab at the first tab's level 2")
+                    check(c.eval("rpTab.role") == "owner", "the tab that took over saves")
+                    b.pump(1.0)
+                    check(b.eval("rpTab.role") == "second" and note(b, "tabnote") is not None,
+                          "the overtaken tab stops saving and says so")
+                    d = b.tab(W, H, SCALE)
+                    try:
+                        mark = len(d.console)
+                        d.navigate(url + PLAY)
+                        check(d.wait_console(lambda t: progression(t, "0002", "start"), 90, mark) is not None,
+                              "a fresh tab opens at level 2: no tab wrote older progress over it")
+                    finally:
+                        d.close()
+        finally:
+            if c:
+                c.close()
+            b.close()
+
+        # Storage that never answers (the database open is replaced before the page loads): the
+        # game starts after a few seconds with a one-line notice, and the level plays.
+        b = Browser(W, H, SCALE)
+        try:
+            b.send("Page.addScriptToEvaluateOnNewDocument", source="IDBFactory.prototype.open = function () { return {}; };")
+            if start_level(b, url + PLAY, "silent") is not None:
+                n = note(b, "notice")
+                check(n is not None and "not saved" in n["text"] and "did not answer" in n["text"],
+                      f"storage that never answers shows a notice ({n})")
+                check(one_line_at_foot(n), f"the notice is one line at the foot ({n})")
+                check(play_level1(b, p), "level 1 is won with storage that never answers")
+                check(b.wait_console(lambda t: progression(t, "0002", "start"), 30) is not None,
+                      "the win counts: level 2 follows")
+        finally:
+            b.close()
+
+        # Site data blocked by the browser's own setting: the notice gives the browser's reason.
+        b = Browser(W, H, SCALE, prefs={"profile": {"default_content_setting_values": {"cookies": 2}}})
+        try:
+            if start_level(b, url + PLAY, "denied") is not None:
+                n = note(b, "notice")
+                text = n["text"] if n else ""
+                check("not saved" in text and "TypeError" not in text and "UnknownError: The user denied permission" in text,
+                      f"denied storage shows the browser's reason ({text!r})")
+                check(one_line_at_foot(n), f"the notice is one line at the foot ({n})")
+                check(play_level1(b, p), "level 1 is won with storage denied")
         finally:
             b.close()
 

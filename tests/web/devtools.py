@@ -14,8 +14,12 @@ import websocket
 
 
 class Browser:
-    def __init__(self, width=390, height=844, scale=3, extra_args=()):
+    def __init__(self, width=390, height=844, scale=3, extra_args=(), prefs=None):
         self.profile = tempfile.mkdtemp(prefix="ropepose-chromium-")
+        if prefs:  # the profile's settings, as the browser's own settings pages would set them
+            os.makedirs(os.path.join(self.profile, "Default"), exist_ok=True)
+            with open(os.path.join(self.profile, "Default", "Preferences"), "w") as f:
+                json.dump(prefs, f)
         exe = shutil.which("chromium") or "/usr/bin/chromium"
         args = [exe, "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                 "--no-first-run", "--no-default-browser-check", "--disable-gpu-sandbox", "--no-sandbox",
@@ -31,9 +35,22 @@ class Browser:
         if port is None:
             self.close()
             raise RuntimeError("chromium did not start its DevTools endpoint")
+        self.port = port
+        self.target = None
         targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
         page = next(t for t in targets if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
+        self._attach(page["webSocketDebuggerUrl"], width, height, scale)
+
+    def tab(self, width=390, height=844, scale=3):
+        """Another tab of the same browser (same storage, same locks), in a window of its own."""
+        t = Browser.__new__(Browser)
+        t.profile, t.proc, t.port = None, None, self.port
+        t.target = self.send("Target.createTarget", url="about:blank", newWindow=True)["targetId"]
+        t._attach(f"ws://127.0.0.1:{self.port}/devtools/page/{t.target}", width, height, scale)
+        return t
+
+    def _attach(self, ws_url, width, height, scale):
+        self.ws = websocket.create_connection(ws_url, timeout=60, suppress_origin=True)
         self.next_id = 0
         self.console = []  # (time, text)
         self.kinds = []    # the console call of each line of self.console: log, info, warning, error, exception
@@ -118,6 +135,12 @@ class Browser:
                 self.ws.close()
         except Exception:
             pass
+        if self.proc is None:  # a tab: the browser closes with its first page
+            try:
+                urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{self.target}")
+            except Exception:
+                pass
+            return
         if self.proc.poll() is None:
             self.proc.terminate()
             try:

@@ -28,32 +28,61 @@ inline const char* NameOf(Failure f) { return f == Failure::Full ? "full" : "rea
 // ---- The wrapper around SQLite's file layer ----
 namespace shim {
 
-inline std::atomic<int> gMode{0};  // 0 healthy, 1 full, 2 read-only
+inline std::atomic<int> gMode{0};  // 0 healthy, 1 full, 2 read-only, 3 failing writes, 4 unreadable
+// Mode 3: what every write and sync answers, and the system's error number behind it.
+inline std::atomic<int> gWriteRc{SQLITE_IOERR_WRITE};
+inline std::atomic<int> gErrno{EIO};
+// While set, every sync keeps a copy of the file as the disk then holds it ("<name>.synced"):
+// what a power cut would leave.
+inline std::atomic<bool> gKeepSynced{false};
 inline sqlite3_vfs* gReal = nullptr;
 
 struct File {
   sqlite3_file base;
   sqlite3_file* real;
+  char name[512];
 };
 inline sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
 inline int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
-inline int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); }
+inline int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+  if (gMode == 4) return SQLITE_IOERR_READ;
+  return Real(f)->pMethods->xRead(Real(f), b, n, o);
+}
 inline int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
   if (gMode == 1) return SQLITE_FULL;
   if (gMode == 2) return SQLITE_READONLY;
+  if (gMode == 3) return gWriteRc;
   return Real(f)->pMethods->xWrite(Real(f), b, n, o);
 }
 inline int Truncate(sqlite3_file* f, sqlite3_int64 size) {
   if (gMode != 0) return SQLITE_IOERR_TRUNCATE;
   return Real(f)->pMethods->xTruncate(Real(f), size);
 }
-inline int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
+inline int Sync(sqlite3_file* f, int flags) {
+  if (gMode == 3) return SQLITE_IOERR_FSYNC;
+  int rc = Real(f)->pMethods->xSync(Real(f), flags);
+  const char* name = reinterpret_cast<File*>(f)->name;
+  if (rc == SQLITE_OK && gKeepSynced && name[0]) {
+    sqlite3_int64 size = 0;
+    Real(f)->pMethods->xFileSize(Real(f), &size);
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (size > 0) Real(f)->pMethods->xRead(Real(f), bytes.data(), static_cast<int>(size), 0);
+    std::ofstream(std::string(name) + ".synced", std::ios::binary | std::ios::trunc).write(bytes.data(), size);
+  }
+  return rc;
+}
 inline int FileSize(sqlite3_file* f, sqlite3_int64* s) { return Real(f)->pMethods->xFileSize(Real(f), s); }
 inline int Lock(sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); }
 inline int Unlock(sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); }
 inline int CheckLock(sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); }
-inline int FileControl(sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); }
+inline int FileControl(sqlite3_file* f, int op, void* a) {
+  if (op == SQLITE_FCNTL_LAST_ERRNO && gMode == 3) {
+    *static_cast<int*>(a) = gErrno;
+    return SQLITE_OK;
+  }
+  return Real(f)->pMethods->xFileControl(Real(f), op, a);
+}
 inline int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
 inline int DeviceChar(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 inline int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
@@ -69,8 +98,10 @@ inline const sqlite3_io_methods kMethods = {
 
 inline int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
   File* file = reinterpret_cast<File*>(f);
-  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  file->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + (sizeof(File) + 15) / 16 * 16);
   file->base.pMethods = nullptr;
+  file->name[0] = 0;
+  if (name && std::strlen(name) < sizeof file->name) std::strcpy(file->name, name);
   if (gMode == 2) {
     if (name && (flags & SQLITE_OPEN_CREATE) && access(name, F_OK) != 0) return SQLITE_CANTOPEN;
     if (flags & SQLITE_OPEN_READWRITE) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
@@ -88,13 +119,15 @@ inline int FullPath(sqlite3_vfs*, const char* n, int sz, char* out) { return gRe
 inline int Random(sqlite3_vfs*, int n, char* out) { return gReal->xRandomness(gReal, n, out); }
 inline int Sleep(sqlite3_vfs*, int us) { return gReal->xSleep(gReal, us); }
 inline int Now(sqlite3_vfs*, double* t) { return gReal->xCurrentTime(gReal, t); }
-inline int LastError(sqlite3_vfs*, int, char*) { return gMode == 1 ? ENOSPC : gMode == 2 ? EROFS : 0; }
+inline int LastError(sqlite3_vfs*, int, char*) {
+  return gMode == 1 ? ENOSPC : gMode == 2 ? EROFS : gMode == 3 ? gErrno.load() : gMode == 4 ? EIO : 0;
+}
 
 inline void Install() {
   static sqlite3_vfs vfs;
   if (gReal) return;
   gReal = sqlite3_vfs_find("unix");
-  vfs = sqlite3_vfs{1, static_cast<int>(sizeof(File)) + gReal->szOsFile, gReal->mxPathname, nullptr, "failing-disk",
+  vfs = sqlite3_vfs{1, static_cast<int>(sizeof(File) + 15) / 16 * 16 + gReal->szOsFile, gReal->mxPathname, nullptr, "failing-disk",
                     nullptr, Open, Delete, Access, FullPath, nullptr, nullptr, nullptr, nullptr, Random, Sleep, Now,
                     LastError};
   sqlite3_vfs_register(&vfs, 1);
@@ -105,11 +138,11 @@ inline void Install() {
 class FailingFolder {
  public:
   // `tryMount` false always uses the wrapper.
-  explicit FailingFolder(bool tryMount = true) {
+  explicit FailingFolder(bool tryMount = true, const char* size = "512k") {
     std::random_device rd;
     _path = std::filesystem::temp_directory_path() / ("ropepose-disk-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(_path);
-    _mounted = tryMount && mount("ropepose-test", _path.c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0;
+    _mounted = tryMount && mount("ropepose-test", _path.c_str(), "tmpfs", 0, (std::string("size=") + size + ",mode=0700").c_str()) == 0;
     if (!_mounted) shim::Install();
   }
   ~FailingFolder() {
@@ -123,6 +156,13 @@ class FailingFolder {
   std::string File(const std::string& name) const { return (_path / name).string(); }
   // Which kind of failure the folder produces: a real file system, or the wrapper.
   const char* Medium() const { return _mounted ? "tmpfs" : "SQLite file-layer wrapper"; }
+  bool Mounted() const { return _mounted; }
+  // The wrapper's own failures, whatever the folder is: 3 failing writes, 4 unreadable.
+  static void FailWrapper(int mode) {
+    shim::Install();
+    shim::gMode = mode;
+  }
+  static void MendWrapper() { shim::gMode = 0; }
 
   void Fail(Failure f) {
     if (!_mounted) {

@@ -126,6 +126,7 @@ TEST(Settings, BatchCommitsOnceAndCallsBackAfterEveryCommit) {
   int commits = 0;
   s.SetAfterCommit([&] { ++commits; });
   s.SetInt("PlayerMoney", 1);
+  s.WaitUntilWritten();
   EXPECT_EQ(commits, 1);
   {
     Settings::Batch outer(s);
@@ -134,11 +135,14 @@ TEST(Settings, BatchCommitsOnceAndCallsBackAfterEveryCommit) {
       Settings::Batch inner(s);
       s.SetInt("TotalFinishedScenes", 2);
     }
+    s.WaitUntilWritten();
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(s.GetInt("TotalFinishedScenes"), 2);  // reads see the batch at once
   }
+  s.WaitUntilWritten();
   EXPECT_EQ(commits, 2);
   s.DeleteAll();
+  s.WaitUntilWritten();
   EXPECT_EQ(commits, 3);
   EXPECT_FALSE(s.HasKey("PlayerMoney"));
 }
@@ -191,6 +195,7 @@ TEST(Settings, DamagedStoreIsMovedAsideNotOverwritten) {
     EXPECT_EQ(s.SaveProblem(), "");
     EXPECT_EQ(s.GetInt("CurrentScene", 1), 1);
     s.SetInt("CurrentScene", 2);
+    s.Close();
     auto aside = AsideFiles(dir);
     ASSERT_FALSE(aside.empty());
     EXPECT_TRUE(Bytes((dir / aside.front()).string()) == before);
@@ -218,6 +223,7 @@ TEST(Settings, DamagedStoreThatCannotBeMovedIsLeftAlone) {
   EXPECT_EQ(Bytes(file), "garbage that must survive");
   folder.Mend();
   s.SetInt("PlayerMoney", 5);  // now it can go aside, and the values go into a new file
+  EXPECT_TRUE(s.WaitUntilWritten());
   EXPECT_EQ(s.SaveProblem(), "");
   s.Close();
   EXPECT_EQ(AsideFiles(folder.Path()).size(), 1u);
@@ -252,6 +258,7 @@ TEST(Settings, FailingDiskKeepsTheFileAndSavesWhenItCan) {
       s.SetInt("PlayerMoney", 176);
       s.SetInt("Haptic", 1);
       EXPECT_EQ(s.GetInt("PlayerMoney"), 176);
+      EXPECT_FALSE(s.WaitUntilWritten());
       EXPECT_TRUE(s.HasUnsavedValues());
       EXPECT_EQ(s.SaveProblem(), failure == Failure::Full ? "the disk is full" : "the data folder is read-only");
       EXPECT_EQ(Warnings(capture, Settings::kProblemPrefix + s.SaveProblem()), 1);
@@ -261,6 +268,7 @@ TEST(Settings, FailingDiskKeepsTheFileAndSavesWhenItCan) {
 
       folder.Mend();
       s.SetInt("TotalFinishedScenes", 9);
+      EXPECT_TRUE(s.WaitUntilWritten());
       EXPECT_EQ(s.SaveProblem(), "");
       EXPECT_FALSE(s.HasUnsavedValues());
       EXPECT_TRUE(capture.Contains(LogLevel::Info, "Progress is saved again"));
@@ -282,7 +290,7 @@ TEST(Settings, FailingDiskKeepsTheFileAndSavesWhenItCan) {
 // A disk that fills during play: the write stays in memory and is saved with the next one.
 TEST(Settings, DiskFillingDuringPlayKeepsTheValueForLater) {
   LogCapture capture;
-  FailingFolder folder;
+  FailingFolder folder(false);  // a file system would let the journal, folded in, make room
   std::string file = folder.File("settings.db");
   Settings s;
   s.Open(file);
@@ -293,10 +301,12 @@ TEST(Settings, DiskFillingDuringPlayKeepsTheValueForLater) {
     s.SetInt("PlayerMoney", 22);
     s.SetInt("TotalFinishedScenes", 2);
   }
+  EXPECT_FALSE(s.WaitUntilWritten());
   EXPECT_EQ(s.SaveProblem(), "the disk is full") << folder.Medium();
   EXPECT_EQ(s.GetInt("PlayerMoney"), 22);
   folder.Mend();
   s.SetInt("Haptic", 0);
+  EXPECT_TRUE(s.WaitUntilWritten());
   EXPECT_EQ(s.SaveProblem(), "");
   s.Close();
   s.Open(file);

@@ -56,6 +56,9 @@ const Case kCases[] = {
     {"N = 2: next on the only level loads it again", 2, {}, {}, 1, Action::Next, 1, 2, 2, {"complete 0001", "start 0002"}},
     {"N = 2: and again in the random phase", 2, 2, 2, 1, Action::Next, 1, 2, 3, {"complete 0002", "start 0003"}},
     {"N = 2: boot with the random phase stored", 2, 2, 3, 0, Action::Boot, 1, 1, 3, {"start 0003"}},
+    // The level number counts from 1: a stored count below it is taken as 1 (and stored).
+    {"boot with a negative stored count", 5, 2, -5, 0, Action::Boot, 2, 2, 1, {"start 0001"}},
+    {"next with a stored count of 0", 5, 2, 0, 2, Action::Next, 3, 3, 2, {"complete 0001", "start 0002"}},
 };
 
 TEST_F(ProgressionTest, StoredStatesTable) {
@@ -91,6 +94,19 @@ TEST_F(ProgressionTest, StoredStatesTable) {
     reports.erase(reports.begin(), reports.begin() + static_cast<long>(before));
     EXPECT_EQ(reports, c.analytics);
   }
+}
+
+// A stored value out of its range is named in the log when it is clamped.
+TEST_F(ProgressionTest, OutOfRangeStoredValuesAreLogged) {
+  MakeGame(5);
+  Store("CurrentScene", -3);
+  Store("TotalFinishedScenes", -5);
+  Open(0);
+  engine::LogCapture log;
+  Progression().LoadNextSceneFromFirstScene();
+  EXPECT_EQ(Progression().TotalFinishedScenes(), 1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "TotalFinishedScenes -5 is below 1"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "CurrentScene -3 is below the first level"));
 }
 
 TEST_F(ProgressionTest, RandomPhasePicksEveryLevelIncludingTheOneJustPlayed) {

@@ -80,12 +80,15 @@ class Game {
   game::flow::FinishView* Success() {
     return engine.Scenes().GetActiveScene()->FindFirst<game::flow::FinishView>(true);
   }
-  // Wins the level and waits for the success screen.
+  // Wins the level and waits for the success screen, which waits for the store's writer thread
+  // to sync the win (or to find it can't): frames go on in real time meanwhile.
   bool Win() {
     game::framework::MonoDI::Instance()->Bus().Fire(game::framework::FinishSignal{true, 22, true});
-    for (int i = 0; i < 600; ++i) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 600 || std::chrono::steady_clock::now() < until; ++i) {
       Step();
       if (Success()->IsShown()) return true;
+      if (i >= 600) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }
@@ -283,6 +286,7 @@ TEST_F(WinRecord, FailingDiskPlaysOnWithTheStoredProgress) {
       folder.Mend();
       game.Next();  // the random phase: any level
       EXPECT_GE(game.Active(), 1);
+      EXPECT_TRUE(game.engine.GetSettings().WaitUntilWritten());
       EXPECT_TRUE(game.engine.GetSettings().SaveProblem().empty());
     }
     Progress after = Read(folder.Path());
