@@ -765,7 +765,7 @@ bool Settings::HasUnsavedValues() const {
 bool Settings::WaitUntilWritten(std::chrono::milliseconds timeout) const {
   std::unique_lock lk(_mutex);
   uint64_t target = _handedSeq;
-  _done.wait_for(lk, timeout, [&] { return _readOnly || !_threaded || (_triedSeq >= target && !_writing); });
+  _done.wait_for(lk, timeout, [&] { return _readOnly || !_threaded || (_triedSeq >= target && !_writing && !_retryNow); });
   return _committedSeq.load() >= target && _pending.empty();
 }
 

@@ -96,7 +96,8 @@ class Settings {
   bool HasUnsavedValues() const;
   // Another copy of the game, or a newer store: nothing is written this run.
   bool IsReadOnly() const { return _readOnly; }
-  // Waits until the writer has tried every write made so far; true when all of them are saved.
+  // Waits until the writer has tried every write made so far (and a retry asked for, if any);
+  // true when all of them are saved.
   bool WaitUntilWritten(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // The engine calls this at every scene load: the writer tries again now with unsaved values.
   void BetweenScenes();

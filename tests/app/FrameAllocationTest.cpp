@@ -14,6 +14,7 @@
 #include <execinfo.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +47,9 @@ void* __libc_memalign(size_t alignment, size_t size);
 
 namespace {
 std::atomic<bool> gCounting{false};
+// Only the game thread's allocations count: the settings store commits on a writer thread of its
+// own, and what that thread allocates never holds up a frame.
+std::atomic<pthread_t> gCountedThread{};
 bool gTrace = false;
 thread_local bool tInTrace = false;
 std::atomic<long long> gAllocations{0};
@@ -65,13 +69,16 @@ void Trace(const char* what) {
 }
 
 void Allocated() {
-  if (!gCounting.load(std::memory_order_relaxed) || tInTrace) return;
+  if (!gCounting.load(std::memory_order_relaxed) || tInTrace || !pthread_equal(pthread_self(), gCountedThread.load()))
+    return;
   ++gAllocations;
   Trace("allocation");
 }
 
 void Freed(void* p) {
-  if (p == nullptr || !gCounting.load(std::memory_order_relaxed) || tInTrace) return;
+  if (p == nullptr || !gCounting.load(std::memory_order_relaxed) || tInTrace ||
+      !pthread_equal(pthread_self(), gCountedThread.load()))
+    return;
   ++gFrees;
   Trace("free");
 }
@@ -185,6 +192,7 @@ class Play {
     const bool counted = ++_frames > kWarmFrames && t.loadFrames == 0;
     _tutorial = e.GetSettings().GetInt("Tutorial", 0);
     const long long a0 = gAllocations, f0 = gFrees;
+    gCountedThread = pthread_self();
     gCounting = counted;
     e.Frame(kDt);
     gCounting = false;
@@ -329,6 +337,7 @@ TEST(AllocationCounting, SeesEveryKind) {
        }},
       {"operator new", [] { return static_cast<void*>(new char[40]); }},
   };
+  gCountedThread = pthread_self();
   for (const Case& c : cases) {
     const long long a0 = gAllocations, f0 = gFrees;
     gCounting = true;
