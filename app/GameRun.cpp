@@ -8,6 +8,7 @@
 
 #include "app/Autoplay.h"
 #include "app/FrameTimes.h"
+#include "app/StopSignals.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -67,7 +68,7 @@ int RunHeadless(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
   // Screenshots need drawing: an autoplay run asked for pictures draws every frame and keeps a
   // picture of each level; otherwise only the last frame is drawn.
   if (autoplay && !o.screenshot.empty()) OpenOffscreen(e, window, o);
-  for (long long i = 0; i < frames && !e.QuitRequested(); ++i) {
+  for (long long i = 0; i < frames && !e.QuitRequested() && !StopSignal(); ++i) {
     if (!o.screenshot.empty() && i == frames - 1 && !window.IsOpen()) OpenOffscreen(e, window, o);
     if (autoplay) autoplay->Tick(e, dt);
     e.Frame(dt);
@@ -97,7 +98,7 @@ int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
   }
   long long frame = 0;
   FrameTimes times;
-  while (!e.QuitRequested() && (o.frames < 0 || frame < o.frames)) {
+  while (!e.QuitRequested() && !StopSignal() && (o.frames < 0 || frame < o.frames)) {
     auto begin = std::chrono::steady_clock::now();
     float dt = window.BeginFrame();
     if (o.dtGiven) dt = static_cast<float>(o.dt);
@@ -182,9 +183,16 @@ int Run(const AppOptions& o) {
   if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.dataDir);
   engine::audio::AudioDevice audio;
   OpenAudio(audio, o);
+  InstallStopSignals();
   if (!StartFirstScene(e, o)) return 1;
   int code = o.headless ? RunHeadless(e, o, autoplay.get()) : RunWindowed(e, o, autoplay.get());
   PrintAudio(audio);
+  if (const int signal = StopSignal()) {
+    // The settings store is closed, with its last commit, as the engine goes at the end of Run.
+    engine::Log::Info(std::string("stopped by ") + StopSignalName(signal) + " after frame " +
+                      std::to_string(e.GetTime().frameCount) + "; saving and closing");
+    code = 128 + signal;
+  }
   return code;
 }
 
