@@ -8,6 +8,7 @@
 
 #include "app/Autoplay.h"
 #include "app/FrameTimes.h"
+#include "app/StopSignals.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -68,7 +69,7 @@ int RunHeadless(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
   // picture of each level; otherwise only the last frame is drawn.
   if (autoplay && !o.screenshot.empty()) OpenOffscreen(e, window, o);
   FrameTimes times;
-  for (long long i = 0; i < frames && !e.QuitRequested(); ++i) {
+  for (long long i = 0; i < frames && !e.QuitRequested() && !StopSignal(); ++i) {
     if (!o.screenshot.empty() && i == frames - 1 && !window.IsOpen()) OpenOffscreen(e, window, o);
     if (autoplay) autoplay->Tick(e, dt);
     const auto begin = std::chrono::steady_clock::now();
@@ -110,7 +111,7 @@ int RunWindowed(engine::Engine& e, const AppOptions& o, Autoplay* autoplay) {
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   Clock::time_point lastBegin{};
-  while (!e.QuitRequested() && (o.frames < 0 || frame < o.frames)) {
+  while (!e.QuitRequested() && !StopSignal() && (o.frames < 0 || frame < o.frames)) {
     const auto begin = Clock::now();
     float dt = window.BeginFrame();
     if (o.dtGiven) dt = static_cast<float>(o.dt);
@@ -202,9 +203,16 @@ int Run(const AppOptions& o) {
   if (o.autoplay) autoplay = std::make_unique<Autoplay>(o.noShots ? std::string() : o.dataDir);
   engine::audio::AudioDevice audio;
   OpenAudio(audio, o);
+  InstallStopSignals();
   if (!StartFirstScene(e, o)) return 1;
   int code = o.headless ? RunHeadless(e, o, autoplay.get()) : RunWindowed(e, o, autoplay.get());
   PrintAudio(audio);
+  if (const int signal = StopSignal()) {
+    // The settings store is closed, with its last commit, as the engine goes at the end of Run.
+    engine::Log::Info(std::string("stopped by ") + StopSignalName(signal) + " after frame " +
+                      std::to_string(e.GetTime().frameCount) + "; saving and closing");
+    code = 128 + signal;
+  }
   return code;
 }
 

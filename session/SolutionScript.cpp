@@ -83,9 +83,9 @@ std::vector<SolutionStep> Steps(const json& list, const std::string& base) {
 
 std::optional<SolutionScript> SolutionScript::Parse(const std::string& text, const std::string& fileName, std::string& error) {
   json doc;
-  std::string reason;
-  if (!engine::ParseJsonLimited(text, doc, reason)) {
-    error = engine::Log::Escape(fileName, 500) + ": /: " + reason;
+  std::string reason, where;
+  if (!engine::ParseJsonLimited(text, doc, reason, engine::kMaxJsonDepth, &where)) {
+    error = engine::Log::Escape(fileName, 500) + ": " + where + ": " + reason;
     return std::nullopt;
   }
   try {

@@ -119,9 +119,9 @@ bool Pixel(const nlohmann::json& v, float& out) {
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& fileName, std::string& error) {
   const std::string file = Log::Escape(fileName, 500);
   nlohmann::json doc;
-  std::string reason;
-  if (!ParseJsonLimited(text, doc, reason)) {
-    error = file + ": " + reason;
+  std::string reason, where;
+  if (!ParseJsonLimited(text, doc, reason, kMaxJsonDepth, &where)) {
+    error = file + (where == "/" ? std::string() : ":" + where) + ": " + reason;
     return std::nullopt;
   }
   const nlohmann::json* list = &doc;

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -24,6 +27,66 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
+};
+
+// Watches the parser's events for a key given twice in one object, keeping the JSON pointer of
+// the place being parsed. Each open object keeps the keys it has seen; when it closes with fewer
+// members than keys, one came twice.
+class RepeatedKeyWatch {
+ public:
+  struct Repeated {
+    std::string pointer, key;
+  };
+
+  bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    switch (event) {
+      case Event::object_start: _open.push_back({false, 0, {}}); break;
+      case Event::array_start: _open.push_back({true, 0, {}}); break;
+      case Event::key: _open.back().keys.push_back(parsed.get_ref<const std::string&>()); break;
+      case Event::object_end:
+        if (_open.back().keys.size() != parsed.size()) throw Find();
+        _open.pop_back();
+        Ended();
+        break;
+      case Event::array_end:
+        _open.pop_back();
+        Ended();
+        break;
+      case Event::value: Ended(); break;
+    }
+    return true;
+  }
+
+ private:
+  struct Open {
+    bool list;
+    size_t index;                   // a list: the element being parsed
+    std::vector<std::string> keys;  // an object: its keys so far, the last one being parsed
+  };
+
+  void Ended() {
+    if (!_open.empty() && _open.back().list) ++_open.back().index;
+  }
+
+  // The first key of the closing object that came before: its pointer names the second one.
+  Repeated Find() const {
+    std::string pointer;
+    for (size_t i = 0; i + 1 < _open.size(); ++i)
+      pointer += "/" + (_open[i].list ? std::to_string(_open[i].index) : Segment(_open[i].keys.back()));
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& key : _open.back().keys)
+      if (!seen.insert(key).second) return {pointer + "/" + Segment(key), key};
+    return {pointer, ""};
+  }
+
+  static std::string Segment(const std::string& key) {
+    std::string out;
+    for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    return out;
+  }
+
+  std::vector<Open> _open;
 };
 
 }  // namespace
@@ -73,7 +136,8 @@ bool ReadFileLimited(const std::filesystem::path& file, size_t maxBytes, std::st
   return true;
 }
 
-bool ParseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error, int maxDepth) {
+bool ParseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error, int maxDepth, std::string* where) {
+  if (where) *where = "/";
   // Nesting is measured before parsing, outside strings, so no deep tree is ever built.
   int depth = 0;
   bool inString = false;
@@ -97,7 +161,12 @@ bool ParseJsonLimited(std::string_view text, nlohmann::json& out, std::string& e
     }
   }
   try {
-    out = nlohmann::json::parse(text.begin(), text.end());
+    out = nlohmann::json::parse(text.begin(), text.end(), RepeatedKeyWatch());
+  } catch (const RepeatedKeyWatch::Repeated& r) {
+    error = "not valid JSON: the key \"" + Log::Escape(r.key, 80) + "\" is given twice in one object";
+    if (where) *where = Log::Escape(r.pointer, 500);
+    else error += " (at " + Log::Escape(r.pointer, 500) + ")";
+    return false;
   } catch (const nlohmann::json::exception& e) {
     // Includes out_of_range for numbers past a double ("number overflow parsing '1e400'").
     error = std::string("not valid JSON: ") + Log::Escape(e.what(), 300);

@@ -32,9 +32,13 @@ inline constexpr int kMaxJsonDepth = 128;
 // ("cannot be read (...)", "is not a regular file", "is N bytes, over the limit of M bytes").
 bool ReadFileLimited(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& error);
 
-// Parses JSON text nested at most `maxDepth` deep. On failure `error` is the reason, starting
-// "not valid JSON: ".
-bool ParseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error, int maxDepth = kMaxJsonDepth);
+// Parses JSON text nested at most `maxDepth` deep, with no key given twice in one object (the
+// later one would silently win: a level's "objects" written twice would load the second list
+// only). On failure `error` is the reason, starting "not valid JSON: ". A failure at a known place
+// (a repeated key) sets `*where` to its JSON pointer; without `where` the pointer ends the reason,
+// as "(at /objects)". Otherwise `*where` is "/".
+bool ParseJsonLimited(std::string_view text, nlohmann::json& out, std::string& error, int maxDepth = kMaxJsonDepth,
+                      std::string* where = nullptr);
 
 // A JSON value as a message shows it, without walking into it: a number as written, a string
 // quoted, escaped and cut short, anything else by its kind ("a list", "an object").

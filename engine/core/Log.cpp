@@ -62,17 +62,50 @@ void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at text[i] and its code point, or 0 when the
+// bytes there are no character (a stray continuation byte, a cut sequence, an overlong form, a
+// surrogate, past U+10FFFF).
+size_t Utf8Char(std::string_view text, size_t i, char32_t& cp) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const unsigned char c = b(0);
+  size_t n;
+  char32_t lowest;
+  if (c >= 0xc2 && c <= 0xdf) n = 2, cp = c & 0x1f, lowest = 0x80;
+  else if (c >= 0xe0 && c <= 0xef) n = 3, cp = c & 0x0f, lowest = 0x800;
+  else if (c >= 0xf0 && c <= 0xf4) n = 4, cp = c & 0x07, lowest = 0x10000;
+  else return 0;
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(k) & 0xc0) != 0x80) return 0;
+    cp = (cp << 6) | (b(k) & 0x3f);
+  }
+  if (cp < lowest || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
+  return n;
+}
+
+// Characters that print nothing of their own but steer how a terminal or a viewer shows the
+// line: C1 controls (0x9B alone starts a terminal command), line and paragraph separators, the
+// marks that reverse the direction of text, the byte-order mark.
+bool Unprintable(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x200e && cp <= 0x200f) ||
+         (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
+}
+
+}  // namespace
+
 std::string Log::Escape(std::string_view text, size_t maxBytes) {
   static const char* kHex = "0123456789abcdef";
   std::string out;
   out.reserve(std::min(text.size(), maxBytes) + 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  for (size_t i = 0; i < text.size();) {
     // Cut only between characters, never inside one.
-    if (out.size() >= maxBytes && (c & 0xc0) != 0x80) {
+    if (out.size() >= maxBytes) {
       out += "...";
       break;
     }
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
@@ -83,16 +116,26 @@ std::string Log::Escape(std::string_view text, size_t maxBytes) {
       out += "\\x";
       out += kHex[c >> 4];
       out += kHex[c & 15];
-    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      // C1 controls (U+0080 to U+009F) steer some terminals as well.
-      const auto d = static_cast<unsigned char>(text[++i]);
-      out += "\\u00";
-      out += kHex[d >> 4];
-      out += kHex[d & 15];
-    } else {
+    } else if (c < 0x80) {
       out += static_cast<char>(c);
+    } else {
+      char32_t cp = 0;
+      const size_t n = Utf8Char(text, i, cp);
+      if (n == 0) {
+        // Not UTF-8: the byte itself, escaped (an 8-bit terminal reads 0x9b as a command).
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      } else if (Unprintable(cp)) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+      } else {
+        out.append(text.substr(i, n));
+      }
+      i += n ? n : 1;
+      continue;
     }
+    ++i;
   }
   return out;
 }

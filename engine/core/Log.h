@@ -29,8 +29,9 @@ class Log {
   static void Write(LogLevel level, std::string_view message);
 
   // Outside text (a file's keys and values, an address, a path) made safe for one log line:
-  // control characters become escapes (\n, \t, \r, \xNN, \u0085 for C1 controls) and text
-  // past `maxBytes` is cut with "...". Escaped text escapes to itself, so escaping twice is harmless.
+  // every byte that is not printable UTF-8 becomes an escape (\n, \t, \r, \xNN for other
+  // control bytes and for bytes that are not UTF-8, \uNNNN for C1 controls, line separators and
+  // direction marks) and text past `maxBytes` is cut with "...". Escaped text escapes to itself, so escaping twice is harmless.
   static std::string Escape(std::string_view text, size_t maxBytes = std::string_view::npos);
 
   // Logs an exception at error level with its message and stack trace.

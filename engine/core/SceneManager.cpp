@@ -20,10 +20,10 @@ bool SceneManager::LoadBuildList(const std::string& path, std::string& error) {
 
 bool SceneManager::ParseBuildList(const std::string& text, const std::string& path, std::string& error) {
   const std::string file = Log::Escape(path, 500);
-  std::string reason;
+  std::string reason, where;
   nlohmann::json doc;
-  if (!ParseJsonLimited(text, doc, reason)) {
-    error = file + ":/: " + reason;
+  if (!ParseJsonLimited(text, doc, reason, kMaxJsonDepth, &where)) {
+    error = file + ":" + where + ": " + reason;
     return false;
   }
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {

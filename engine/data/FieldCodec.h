@@ -118,32 +118,16 @@ template <class Owner>
 class FieldBuilder {
  public:
   explicit FieldBuilder(FieldInfo& info) : _info(info) {}
-  // Rejects authored values outside [min, max] with a message naming the field.
+  // Rejects authored values outside [min, max] with a message naming the field. A vector
+  // field (a list of numbers) has each of its numbers checked.
   template <class V>
   FieldBuilder& Range(V min, V max) {
     auto inner = _info.read;
     _info.read = [inner, min, max](void* owner, const json& value, LoadContext& ctx, const std::string& ptr) {
-      // Compared in the range's own type, the way the field stores it: a float field's minimum
-      // 0.001f is reached by the authored 0.001.
-      bool outside = false;
-      if constexpr (std::is_floating_point_v<V>) {
-        if (value.is_number()) {
-          const double d = value.get<double>();
-          outside = !(std::abs(d) <= static_cast<double>(std::numeric_limits<V>::max()));
-          if (!outside) {
-            const V v = static_cast<V>(d);
-            outside = !(v >= min && v <= max);
-          }
-        }
-      } else if (value.is_number_integer()) {
-        // long double holds every 64-bit integer exactly.
-        const long double v = value.is_number_unsigned() ? static_cast<long double>(value.get<unsigned long long>())
-                                                         : static_cast<long double>(value.get<long long>());
-        outside = v < static_cast<long double>(min) || v > static_cast<long double>(max);
-      }
-      if (outside)
-        throw DataError(ptr, "value " + value.dump() + " is outside the range [" + detail::NumberText(min) + ", " +
-                                 detail::NumberText(max) + "]");
+      if (value.is_array())
+        for (size_t i = 0; i < value.size(); ++i) CheckRange(value[i], min, max, ptr + "/" + std::to_string(i));
+      else
+        CheckRange(value, min, max, ptr);
       inner(owner, value, ctx, ptr);
     };
     return *this;
@@ -159,6 +143,31 @@ class FieldBuilder {
       inner(owner, value, ctx, ptr);
     };
     return *this;
+  }
+
+  template <class V>
+  static void CheckRange(const json& value, V min, V max, const std::string& ptr) {
+    // Compared in the range's own type, the way the field stores it: a float field's minimum
+    // 0.001f is reached by the authored 0.001.
+    bool outside = false;
+    if constexpr (std::is_floating_point_v<V>) {
+      if (value.is_number()) {
+        const double d = value.get<double>();
+        outside = !(std::abs(d) <= static_cast<double>(std::numeric_limits<V>::max()));
+        if (!outside) {
+          const V v = static_cast<V>(d);
+          outside = !(v >= min && v <= max);
+        }
+      }
+    } else if (value.is_number_integer()) {
+      // long double holds every 64-bit integer exactly.
+      const long double v = value.is_number_unsigned() ? static_cast<long double>(value.get<unsigned long long>())
+                                                       : static_cast<long double>(value.get<long long>());
+      outside = v < static_cast<long double>(min) || v > static_cast<long double>(max);
+    }
+    if (outside)
+      throw DataError(ptr, "value " + value.dump() + " is outside the range [" + detail::NumberText(min) + ", " +
+                               detail::NumberText(max) + "]");
   }
 
  private:

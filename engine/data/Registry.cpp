@@ -32,6 +32,12 @@ const KindInfo* ComponentRegistry::Find(std::type_index type) const {
   return it == _byType.end() ? nullptr : it->second;
 }
 
+void ComponentRegistry::AddFileCheck(const std::string& name, FileCheck check) {
+  for (auto& [existing, fn] : _fileChecks)
+    if (existing == name) return;
+  _fileChecks.emplace_back(name, std::move(check));
+}
+
 std::string TypeName(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "null";

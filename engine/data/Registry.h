@@ -41,6 +41,22 @@ struct KindInfo {
   bool IsA(const KindInfo& other) const;
 };
 
+// What a whole-file check sees: every component one file (or one template copy made at run time)
+// built, once every object exists and every reference is resolved, before any of them runs.
+class BuiltFile {
+ public:
+  virtual ~BuiltFile() = default;
+  // Every component the file built, in the order it built them.
+  virtual const std::vector<Component*>& Components() const = 0;
+  // Where the file wrote a component ("/objects/3/components/0"); for a component of a template
+  // copy, the place of the copy ("/objects/5/template").
+  virtual const std::string& PointerOf(const Component& c) const = 0;
+};
+
+// Refuses a file by throwing a DataError at the place to blame. Checks are for what no single
+// field shows: how much work the file's components add up to, whether its parts fit together.
+using FileCheck = std::function<void(const BuiltFile&)>;
+
 template <class T>
 class Kind : public Fields<T> {
  public:
@@ -89,7 +105,12 @@ class ComponentRegistry {
   const KindInfo* KindOf(const Component& c) const { return Find(std::type_index(typeid(c))); }
   const std::vector<std::unique_ptr<KindInfo>>& Kinds() const { return _kinds; }
 
+  // A check every loaded file must pass; registering a name twice keeps the first.
+  void AddFileCheck(const std::string& name, FileCheck check);
+  const std::vector<std::pair<std::string, FileCheck>>& FileChecks() const { return _fileChecks; }
+
  private:
+  std::vector<std::pair<std::string, FileCheck>> _fileChecks;
   std::vector<std::unique_ptr<KindInfo>> _kinds;
   std::unordered_map<std::string, KindInfo*> _byName;
   std::unordered_map<std::type_index, KindInfo*> _byType;

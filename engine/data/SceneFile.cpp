@@ -20,6 +20,7 @@ constexpr int kMaxTemplateDepth = 16;       // templates inside templates
 constexpr size_t kMaxObjects = 20000;       // objects built by one file, templates expanded
 constexpr size_t kMaxComponents = 50000;    // components built by one file, templates expanded
 constexpr size_t kMaxTemplateBytes = 32u << 20;  // template text expanded by one file
+constexpr float kMinScale = 0.001f, kMaxScale = 1000.0f;  // each axis of an object's scale
 
 // A file's text shown in a message: escaped and cut short.
 std::string Shown(const std::string& text) { return Log::Escape(text, 80); }
@@ -47,7 +48,7 @@ SceneObject* FollowPath(SceneObject* from, std::string_view rest) {
   return t ? &t->Owner() : nullptr;
 }
 
-class FileBuilder : public LoadContext {
+class FileBuilder : public LoadContext, public BuiltFile {
  public:
   explicit FileBuilder(std::string file) : _file(std::move(file)) {}
 
@@ -99,7 +100,9 @@ class FileBuilder : public LoadContext {
       throw DataError(ptr, "objects are nested more than " + std::to_string(kMaxNesting) +
                                " levels deep (templates including themselves?)");
     if (!desc.is_object()) throw DataError(ptr, "expected an object description, found " + TypeName(desc));
-    if (++_objects > kMaxObjects)
+    // A template copy is the one object its template's root builds: counted there, once, as the
+    // same object written inline would be.
+    if (!desc.contains("template") && ++_objects > kMaxObjects)
       throw DataError(ptr, "the file builds more than " + std::to_string(kMaxObjects) +
                                " objects (templates expanded); split it or use fewer copies");
     static const char* kKeys[] = {"id", "name", "template", "active", "tag", "layer", "position", "rotation",
@@ -161,6 +164,7 @@ class FileBuilder : public LoadContext {
       resolved = _templatePaths.emplace(name, std::move(found)).first;
     }
     const std::filesystem::path& file = resolved->second;
+    if (_templateDepth == 0) _copyPointer = ptr;
     if (_templateDepth >= kMaxTemplateDepth)
       throw DataError(ptr, "object template \"" + shown + "\" is more than " + std::to_string(kMaxTemplateDepth) +
                                " templates deep (templates including themselves?)");
@@ -229,6 +233,11 @@ class FileBuilder : public LoadContext {
     if (desc.contains("scale")) {
       glm::vec3 s;
       FieldCodec<glm::vec3>::Read(s, desc["scale"], *this, ptr + "/scale");
+      // No mirrored, flattened or boundless objects: colliders and ropes take their size from it.
+      for (int i = 0; i < 3; ++i)
+        if (!(s[i] >= kMinScale && s[i] <= kMaxScale))
+          throw DataError(ptr + "/scale/" + std::to_string(i), "value " + desc["scale"][static_cast<size_t>(i)].dump() +
+                                                                 " is outside the range [0.001, 1000]");
       t.SetLocalScale(s);
     }
   }
@@ -248,6 +257,8 @@ class FileBuilder : public LoadContext {
         throw DataError(cptr, "the file builds more than " + std::to_string(kMaxComponents) +
                                   " components (templates expanded); split it or use fewer copies");
       Component* comp = obj.AddComponent(kind->factory());
+      _built.push_back(comp);
+      _builtAt.emplace(comp, _templateDepth > 0 ? _copyPointer : cptr);
       if (c.contains("enabled")) {
         if (!c["enabled"].is_boolean()) throw DataError(cptr + "/enabled", "expected true or false");
         comp->SetEnabled(c["enabled"].get<bool>());
@@ -329,6 +340,17 @@ class FileBuilder : public LoadContext {
     _fixups.clear();
   }
 
+  // Runs every registered whole-file check over what the file built.
+  void RunFileChecks() {
+    for (auto& [name, check] : ComponentRegistry::Instance().FileChecks()) check(*this);
+  }
+  const std::vector<Component*>& Components() const override { return _built; }
+  const std::string& PointerOf(const Component& c) const override {
+    static const std::string kNowhere = "/";
+    auto it = _builtAt.find(&c);
+    return it == _builtAt.end() ? kNowhere : it->second;
+  }
+
   Scope& FileScope() { return _fileScope; }
   void SetScope(Scope* s) { _scope = s; }
 
@@ -344,6 +366,9 @@ class FileBuilder : public LoadContext {
   };
   std::unordered_map<std::string, Template> _templates;  // parsed once per file load
   std::unordered_map<std::string, std::filesystem::path> _templatePaths;  // template name -> file
+  std::vector<Component*> _built;
+  std::unordered_map<const Component*, std::string> _builtAt;
+  std::string _copyPointer;  // the outermost template copy being built
   size_t _objects = 0, _components = 0, _templateBytes = 0;
   int _templateDepth = 0;
 };
@@ -361,9 +386,9 @@ std::string Unexpected(const std::string& file, const std::exception& e) {
 
 bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
   json doc;
-  std::string reason;
-  if (!ParseJsonLimited(text, doc, reason)) {
-    error = Log::Escape(fileName, 500) + ": /: " + reason;
+  std::string reason, where;
+  if (!ParseJsonLimited(text, doc, reason, kMaxJsonDepth, &where)) {
+    error = Log::Escape(fileName, 500) + ": " + where + ": " + reason;
     return false;
   }
   FileBuilder builder(fileName);
@@ -383,6 +408,7 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fil
       builder.FileScope().roots.push_back(roots.back().get());
     }
     builder.RunFixups();
+    builder.RunFileChecks();
   } catch (const DataError& e) {
     error = Where(fileName, e);
     return false;
@@ -427,6 +453,7 @@ SceneObject* InstantiateJson(const json& desc, const std::string& fileName, Tran
     root = builder.BuildObject(desc, "", builder.FileScope(), 0);
     builder.FileScope().roots.push_back(root.get());
     builder.RunFixups();
+    builder.RunFileChecks();
   } catch (const DataError& e) {
     std::string msg = Where(fileName, e);
     Log::Error("Instantiate failed: " + msg);

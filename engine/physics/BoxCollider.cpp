@@ -13,7 +13,10 @@ namespace {
 constexpr float kMinHalfExtent = 1e-4f;
 }
 
-void BoxCollider::Describe(data::Kind<BoxCollider>& k) { k.Field("Size", &BoxCollider::_size); }
+void BoxCollider::Describe(data::Kind<BoxCollider>& k) {
+  // A box has some thickness on every axis and fits in a level many times over.
+  k.Field("Size", &BoxCollider::_size).Range(0.001f, 1000.0f);
+}
 
 void BoxCollider::SetSize(const glm::vec3& size) {
   ++engine::detail::gPhysicsEpoch;

@@ -28,9 +28,10 @@ bool ReadConfigFile(nlohmann::json& doc, std::string& file, const std::string& c
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
   file = Log::Escape(path, 500);
-  std::string text, reason;
-  if (!ReadFileLimited(path, FileLimits::kConfig, text, reason) || !ParseJsonLimited(text, doc, reason)) {
-    Log::Warning(file + ":/: " + reason + "; " + consequence);
+  std::string text, reason, where = "/";
+  if (!ReadFileLimited(path, FileLimits::kConfig, text, reason) ||
+      !ParseJsonLimited(text, doc, reason, kMaxJsonDepth, &where)) {
+    Log::Warning(file + ":" + where + ": " + reason + "; " + consequence);
     return false;
   }
   if (!doc.is_object()) {

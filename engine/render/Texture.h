@@ -18,9 +18,9 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  // Loads a PNG (or any picture stb_image reads) of at most 16 MB and 8192 pixels a side: an
-  // asset path (relative, inside the assets folder) or a file the program names by an absolute
-  // path. On failure returns nullptr and sets `error` to a message naming the file and the reason.
+  // Loads a PNG file (told by its signature) of at most 16 MB, 8192 pixels a side and 64 MB
+  // unpacked (width x height x channels x bytes per channel, checked before unpacking): an asset
+  // path (relative, inside the assets folder) or a file the program names by an absolute path. On failure returns nullptr and sets `error` to a message naming the file and the reason.
   static std::shared_ptr<Texture> Load(const std::string& path, std::string& error);
   // A picture named by authored data (asset paths only), shared per resolved path; logs an
   // error and returns nullptr when the path or the file is bad.

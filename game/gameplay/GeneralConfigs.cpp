@@ -18,19 +18,24 @@ struct Limit {
 // "No upper bound" is the largest float: the reader refuses anything beyond it, infinity included.
 constexpr float kNoMax = std::numeric_limits<float>::max();
 
+// The fastest a rope may be reeled, paid out or followed, in length units per second: a level
+// is a few units across, so this crosses it in a frame. Past it the rates, multiplied together
+// and by the frame time, reach infinity and the rope's length becomes not a number.
+constexpr float kMaxSpeed = 1000.0f;
+
 // The authored ranges; fields not listed take any value.
 const Limit kLimits[] = {
     {"CheckPositionDelay", &GeneralConfigs::CheckPositionDelay, 0.0f, kNoMax},
-    {"ResetRopeSpeed", &GeneralConfigs::ResetRopeSpeed, 0.0f, kNoMax},
-    {"RopeHeadSpeed", &GeneralConfigs::RopeHeadSpeed, 0.0f, kNoMax},
-    {"ElongationSpeed", &GeneralConfigs::ElongationSpeed, 0.0f, kNoMax},
+    {"ResetRopeSpeed", &GeneralConfigs::ResetRopeSpeed, 0.0f, kMaxSpeed},
+    {"RopeHeadSpeed", &GeneralConfigs::RopeHeadSpeed, 0.0f, kMaxSpeed},
+    {"ElongationSpeed", &GeneralConfigs::ElongationSpeed, 0.0f, kMaxSpeed},
     {"ElongationSrain", &GeneralConfigs::ElongationSrain, 0.98f, 1.3f},
-    {"ShorteningSpeed", &GeneralConfigs::ShorteningSpeed, 0.0f, kNoMax},
+    {"ShorteningSpeed", &GeneralConfigs::ShorteningSpeed, 0.0f, kMaxSpeed},
     {"ShorteningSrain", &GeneralConfigs::ShorteningSrain, 0.98f, 1.3f},
     {"MinRopeLength", &GeneralConfigs::MinRopeLength, 0.0f, kNoMax},
-    {"PullStrainCoefficient", &GeneralConfigs::PullStrainCoefficient, 0.0f, kNoMax},
+    {"PullStrainCoefficient", &GeneralConfigs::PullStrainCoefficient, 0.0f, kMaxSpeed},
     {"MinAttachDistance", &GeneralConfigs::MinAttachDistance, 0.0f, kNoMax},
-    {"PullSpeed", &GeneralConfigs::PullSpeed, 0.0f, kNoMax},
+    {"PullSpeed", &GeneralConfigs::PullSpeed, 0.0f, kMaxSpeed},
     {"MaxRopeStrain", &GeneralConfigs::MaxRopeStrain, 1.0f, kNoMax},
 };
 

@@ -9,6 +9,7 @@
 #include "engine/render/Texture.h"
 #include "game/character/AttachPoint.h"
 #include "game/character/IKHandler.h"
+#include "game/gameplay/SystemConfigs.h"
 
 namespace game::level {
 
@@ -63,6 +64,50 @@ void CharacterPosition::SetPosition(const std::vector<character::IKHandler*>& ch
     for (const character::AttachPoint* p : attachPoints)
       points.PointsData.push_back({p->Type, p == *anchor ? glm::vec3(0.0f) : p->Position() - a});
     CharactersPointsData.push_back(std::move(points));
+  }
+}
+
+void CharacterPosition::CheckCoversCharacters(const engine::data::BuiltFile& file) {
+  using character::AttachPoint;
+  using character::IKHandler;
+  std::vector<const gameplay::SystemConfigs*> configs;
+  std::vector<const IKHandler*> characters;
+  std::vector<const AttachPoint*> points;
+  for (engine::Component* c : file.Components()) {
+    if (auto* s = dynamic_cast<const gameplay::SystemConfigs*>(c); s && s->CharacterPosition) configs.push_back(s);
+    else if (auto* ik = dynamic_cast<const IKHandler*>(c)) characters.push_back(ik);
+    else if (auto* p = dynamic_cast<const AttachPoint*>(c)) points.push_back(p);
+  }
+  for (const gameplay::SystemConfigs* s : configs) {
+    const CharacterPosition& pose = *s->CharacterPosition;
+    const std::string where = file.PointerOf(*s) + (file.PointerOf(*s).ends_with("/template") ? "" : "/CharacterPosition");
+    auto entryOf = [&](character::CharacterId id) -> const CharacterPoints* {
+      for (const CharacterPoints& p : pose.CharactersPointsData)
+        if (p.CharacterId == id) return &p;
+      return nullptr;
+    };
+    for (const IKHandler* ik : characters)
+      if (!entryOf(ik->CharacterId))
+        throw engine::data::DataError(
+            where, "the target pose has no entry for character " +
+                       EnumNamesOf(ik->CharacterId)[static_cast<size_t>(ik->CharacterId)] + " (\"" +
+                       engine::Log::Escape(ik->GetSceneObject().Path(), 200) +
+                       "\"), so the level could never be won; capture the pose again");
+    // A limb belongs to the nearest character above it.
+    for (const AttachPoint* p : points) {
+      const IKHandler* owner = nullptr;
+      for (const engine::Transform* t = &p->GetTransform(); t && !owner; t = t->Parent())
+        owner = t->Owner().GetComponent<IKHandler>();
+      if (!owner) continue;
+      const CharacterPoints* entry = entryOf(owner->CharacterId);
+      if (!entry) continue;  // a character of the scene the copy is made into, not of this file
+      bool found = false;
+      for (const AttachmentPointData& d : entry->PointsData) found = found || d.Type == p->Type;
+      if (!found)
+        throw engine::data::DataError(
+            where, "the target pose of character " + EnumNamesOf(owner->CharacterId)[static_cast<size_t>(owner->CharacterId)] +
+                       " has no " + character::BodyPartName(p->Type) + " entry, so the level could never be won");
+    }
   }
 }
 

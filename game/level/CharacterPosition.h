@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/data/FieldCodec.h"
+#include "engine/data/Registry.h"
 #include "game/character/BodyPart.h"
 #include "game/level/CharacterPoints.h"
 
@@ -63,6 +64,10 @@ class CharacterPosition {
   static void Describe(engine::data::Fields<CharacterPosition>& f);
   // Throws engine::data::DataError when a character's first RightLeg entry has an offset.
   void Validate(const std::string& pointer) const;
+
+  // A whole-file check: a level whose target pose lacks one of its characters, or a limb of one,
+  // could never be won, so the file is refused where its SystemConfigs names the pose.
+  static void CheckCoversCharacters(const engine::data::BuiltFile& file);
 
  private:
   mutable std::shared_ptr<engine::render::Texture> _texture;

@@ -38,6 +38,7 @@ void RegisterKinds() {
   registry.Add<CursorHandler>("CursorHandler");
   registry.Add<KeepClear>("KeepClear");
   registry.Add<LevelFraming>("LevelFraming");
+  registry.AddFileCheck("target pose covers the characters", &CharacterPosition::CheckCoversCharacters);
 }
 
 }  // namespace game::level

@@ -64,6 +64,32 @@ TEST_F(SignalBusTest, DuplicatesAreCalledTwiceAndAnEqualHandlerRemovesOne) {
   EXPECT_THAT(journal.lines, ElementsAre("b finish 0", "a finish 0"));
 }
 
+TEST_F(SignalBusTest, UnSubRemovesTheMatchingHandlerWhereverItStands) {
+  // Each removal leaves the others called, in their order, each on its own receiver.
+  struct Case {
+    std::vector<const char*> removed;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"b"}, {"a finish 1", "c finish 1", "d finish 1"}},
+      {{"d"}, {"a finish 1", "b finish 1", "c finish 1"}},
+      {{"c", "a"}, {"b finish 1", "d finish 1"}},
+  };
+  for (const Case& c : cases) {
+    SignalBus local;
+    Ear a("a"), b("b"), cc("c"), d("d");
+    Ear* ears[] = {&a, &b, &cc, &d};
+    for (Ear* e : ears) local.Sub<&Ear::OnFinish>(e);
+    for (const char* name : c.removed)
+      for (Ear* e : ears)
+        if (e->name == name) local.UnSub<&Ear::OnFinish>(e);
+    journal.lines.clear();
+    local.Fire(FinishSignal(true, 1, true));
+    EXPECT_EQ(journal.lines, c.expected);
+    EXPECT_EQ(local.Count<FinishSignal>(), 4u - c.removed.size());
+  }
+}
+
 TEST_F(SignalBusTest, FailingWrongAndReceiverLessEntriesAreSkipped) {
   engine::LogCapture log;
   Ear a("a"), broken("broken"), z("z");
