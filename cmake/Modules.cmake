@@ -17,9 +17,15 @@ function(rp_common target)
   get_target_property(kind ${target} RP_PCH_KIND)
   if(ROPEPOSE_FUZZ AND NOT kind STREQUAL "tests")
     # Coverage for the fuzzers in every library; only the fuzz programs link libFuzzer's main.
-    # The tests need none (and clang 14 cannot assemble their coroutines with it at -O0).
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    # The tests need none (and clang 14 cannot assemble their coroutines with it at -O0). In the
+    # sanitizer build, where every test runs on these libraries, the coverage is the edges alone:
+    # a hook on every comparison made a quadratic hostile file take minutes there.
+    if(ROPEPOSE_SANITIZE)
+      target_compile_options(${target} PRIVATE -fsanitize-coverage=inline-8bit-counters,pc-table)
+    else()
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+      target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    endif()
   endif()
   if(ROPEPOSE_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

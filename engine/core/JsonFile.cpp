@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -29,55 +30,65 @@ struct Fd {
   }
 };
 
-// Watches the parser's events for a key given twice in one object, keeping the JSON pointer of
-// the place being parsed. Each open object keeps the keys it has seen; when it closes with fewer
-// members than keys, one came twice.
-class RepeatedKeyWatch {
+// Reads the file's events once more, without building anything, for a key given twice in one
+// object, keeping the JSON pointer of the place being read. (The parser's own callback would
+// do it while building, but it walks the enclosing list again at the end of every object: a
+// list of many small objects made that quadratic.)
+class RepeatedKeyWatch final : public nlohmann::json_sax<nlohmann::json> {
  public:
   struct Repeated {
     std::string pointer, key;
   };
+  std::optional<Repeated> found;
 
-  bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    switch (event) {
-      case Event::object_start: _open.push_back({false, 0, {}}); break;
-      case Event::array_start: _open.push_back({true, 0, {}}); break;
-      case Event::key: _open.back().keys.push_back(parsed.get_ref<const std::string&>()); break;
-      case Event::object_end:
-        if (_open.back().keys.size() != parsed.size()) throw Find();
-        _open.pop_back();
-        Ended();
-        break;
-      case Event::array_end:
-        _open.pop_back();
-        Ended();
-        break;
-      case Event::value: Ended(); break;
-    }
+  bool null() override { return Ended(); }
+  bool boolean(bool) override { return Ended(); }
+  bool number_integer(number_integer_t) override { return Ended(); }
+  bool number_unsigned(number_unsigned_t) override { return Ended(); }
+  bool number_float(number_float_t, const string_t&) override { return Ended(); }
+  bool string(string_t&) override { return Ended(); }
+  bool binary(binary_t&) override { return Ended(); }
+  bool start_object(std::size_t) override {
+    _open.push_back({false, 0, {}, {}});
     return true;
   }
+  bool key(string_t& key) override {
+    Open& o = _open.back();
+    if (!o.keys.insert(key).second) {
+      std::string pointer;
+      for (size_t i = 0; i + 1 < _open.size(); ++i)
+        pointer += "/" + (_open[i].list ? std::to_string(_open[i].index) : Segment(_open[i].last));
+      found = Repeated{pointer + "/" + Segment(key), key};
+      return false;
+    }
+    o.last = key;
+    return true;
+  }
+  bool end_object() override {
+    _open.pop_back();
+    return Ended();
+  }
+  bool start_array(std::size_t) override {
+    _open.push_back({true, 0, {}, {}});
+    return true;
+  }
+  bool end_array() override {
+    _open.pop_back();
+    return Ended();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
   struct Open {
     bool list;
-    size_t index;                   // a list: the element being parsed
-    std::vector<std::string> keys;  // an object: its keys so far, the last one being parsed
+    size_t index;                          // a list: the element being read
+    std::unordered_set<std::string> keys;  // an object: its keys so far
+    std::string last;                      // an object: the key being read
   };
 
-  void Ended() {
+  bool Ended() {
     if (!_open.empty() && _open.back().list) ++_open.back().index;
-  }
-
-  // The first key of the closing object that came before: its pointer names the second one.
-  Repeated Find() const {
-    std::string pointer;
-    for (size_t i = 0; i + 1 < _open.size(); ++i)
-      pointer += "/" + (_open[i].list ? std::to_string(_open[i].index) : Segment(_open[i].keys.back()));
-    std::unordered_set<std::string_view> seen;
-    for (const std::string& key : _open.back().keys)
-      if (!seen.insert(key).second) return {pointer + "/" + Segment(key), key};
-    return {pointer, ""};
+    return true;
   }
 
   static std::string Segment(const std::string& key) {
@@ -161,12 +172,17 @@ bool ParseJsonLimited(std::string_view text, nlohmann::json& out, std::string& e
     }
   }
   try {
-    out = nlohmann::json::parse(text.begin(), text.end(), RepeatedKeyWatch());
-  } catch (const RepeatedKeyWatch::Repeated& r) {
-    error = "not valid JSON: the key \"" + Log::Escape(r.key, 80) + "\" is given twice in one object";
-    if (where) *where = Log::Escape(r.pointer, 500);
-    else error += " (at " + Log::Escape(r.pointer, 500) + ")";
-    return false;
+    out = nlohmann::json::parse(text.begin(), text.end());
+    RepeatedKeyWatch watch;
+    nlohmann::json::sax_parse(text.begin(), text.end(), &watch);
+    if (watch.found) {
+      const RepeatedKeyWatch::Repeated& r = *watch.found;
+      out = nlohmann::json();
+      error = "not valid JSON: the key \"" + Log::Escape(r.key, 80) + "\" is given twice in one object";
+      if (where) *where = Log::Escape(r.pointer, 500);
+      else error += " (at " + Log::Escape(r.pointer, 500) + ")";
+      return false;
+    }
   } catch (const nlohmann::json::exception& e) {
     // Includes out_of_range for numbers past a double ("number overflow parsing '1e400'").
     error = std::string("not valid JSON: ") + Log::Escape(e.what(), 300);
