@@ -8,7 +8,7 @@
 
 namespace engine::anim {
 namespace {
-constexpr float kTwoPi = 6.28318530718f;
+constexpr float kFullTurn = 6.28318530718f;
 // Summed float frame times fall a hair short of a lifetime; such a particle dies on time.
 constexpr float kAgeTolerance = 1e-5f;
 }  // namespace
@@ -84,7 +84,7 @@ glm::vec3 ParticleSystem::ConeDirection(const glm::vec3& axis) {
   float spread = glm::radians(std::clamp(SpreadAngle, 0.0f, 180.0f));
   float cosTheta = 1.0f - _random.Value() * (1.0f - std::cos(spread));
   float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
-  float phi = kTwoPi * _random.Value();
+  float phi = kFullTurn * _random.Value();
   glm::vec3 helper = std::abs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   glm::vec3 u = glm::normalize(glm::cross(helper, axis));
   glm::vec3 v = glm::cross(axis, u);

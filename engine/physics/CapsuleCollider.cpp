@@ -10,7 +10,7 @@
 namespace engine::physics {
 
 namespace {
-constexpr float kMinRadius = 1e-4f;
+constexpr float kMinCapsuleRadius = 1e-4f;
 }
 
 void CapsuleCollider::Describe(data::Kind<CapsuleCollider>& k) {
@@ -50,7 +50,7 @@ void CapsuleCollider::Scaled(const glm::vec3& scale, float& radius, float& halfS
   const int a = static_cast<int>(_direction);
   const glm::vec3 s = glm::abs(scale);
   const float across = std::max(s[(a + 1) % 3], s[(a + 2) % 3]);
-  radius = std::max(kMinRadius, std::abs(_radius) * across);
+  radius = std::max(kMinCapsuleRadius, std::abs(_radius) * across);
   halfSegment = std::max(0.0f, 0.5f * std::abs(_height) * s[a] - radius);
 }
 

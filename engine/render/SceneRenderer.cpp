@@ -28,7 +28,7 @@ namespace engine::render {
 
 namespace {
 
-SceneRenderer* gCurrent = nullptr;
+SceneRenderer* gCurrentRenderer = nullptr;
 
 struct OverlayEntry {
   std::string name;
@@ -658,7 +658,7 @@ SceneRenderer::SceneRenderer() : _impl(std::make_unique<Impl>()) {
   d.imgui = ImGui::CreateContext();
   ImGui::SetCurrentContext(d.imgui);
   d.BuildFonts();
-  gCurrent = this;
+  gCurrentRenderer = this;
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -676,10 +676,10 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &d.fontTex);
   }
   if (d.imgui) ImGui::DestroyContext(d.imgui);
-  if (gCurrent == this) gCurrent = nullptr;
+  if (gCurrentRenderer == this) gCurrentRenderer = nullptr;
 }
 
-SceneRenderer* SceneRenderer::Current() { return gCurrent; }
+SceneRenderer* SceneRenderer::Current() { return gCurrentRenderer; }
 
 void SceneRenderer::Install(Engine& engine) {
   engine.AddSystem(Phase::Render, 0, "render.scene", [this] { Render(); });
@@ -718,8 +718,8 @@ void SceneRenderer::RemoveOverlayPass(const std::string& name) {
 }
 
 ImFont* SceneRenderer::FontFor(float pixelSize, bool bold) {
-  if (!gCurrent) return nullptr;
-  auto& fonts = bold ? gCurrent->_impl->bold : gCurrent->_impl->regular;
+  if (!gCurrentRenderer) return nullptr;
+  auto& fonts = bold ? gCurrentRenderer->_impl->bold : gCurrentRenderer->_impl->regular;
   for (size_t i = 0; i < fonts.size(); ++i)
     if (pixelSize <= kFontSizes[i] * 1.15f || i + 1 == fonts.size()) return fonts[i];
   return nullptr;
