@@ -36,7 +36,7 @@ float Peak(const std::vector<float>& s, size_t from = 0, size_t to = ~size_t{0})
   return p;
 }
 
-void Run(Limiter& limiter, std::vector<float>& s) {
+void LimitInBlocks(Limiter& limiter, std::vector<float>& s) {
   for (size_t at = 0; at < s.size(); at += 2 * 1024) limiter.Process(s.data() + at, std::min<size_t>(1024, (s.size() - at) / 2), 2);
 }
 
@@ -56,7 +56,7 @@ TEST(Limiter, KeepsLoudMixesUnderTheCeilingAndLeavesQuietOnesAlone) {
     const std::vector<float> in = Signal(c.level, c.burst);
     std::vector<float> out = in;
     Limiter limiter;
-    Run(limiter, out);
+    LimitInBlocks(limiter, out);
     EXPECT_LE(Peak(out), Limiter::kCeiling + 1e-6f);
     EXPECT_EQ(out != in, c.touched);
     if (c.burst > 0.0f && c.touched) {

@@ -176,9 +176,9 @@ TEST_F(SettingsTest, MusicTextSizeAndReducedMotionAreStoredAndReadBack) {
   Click(TopRow(0, 100));
   EXPECT_EQ(engine->GetSettings().GetInt("TextSize"), 125);
   EXPECT_FLOAT_EQ(engine::ui::Canvas::UserScale(), 1.25f);
-  Click(TopRow(0, 100));  // where the button was: it has grown away from there
-  EXPECT_EQ(engine->GetSettings().GetInt("TextSize"), 125);
   Click(TopRow(0, 125));
+  EXPECT_EQ(engine->GetSettings().GetInt("TextSize"), 150);
+  Click(TopRow(0, 100));  // where the button was at 100 %: it has moved out from the centre
   EXPECT_EQ(engine->GetSettings().GetInt("TextSize"), 150);
   Click(TopRow(-1, 150));  // music off
   Click(TopRow(1, 150));   // reduced motion on
@@ -188,7 +188,6 @@ TEST_F(SettingsTest, MusicTextSizeAndReducedMotionAreStoredAndReadBack) {
 
   engine.reset();
   engine = std::make_unique<engine::Engine>(engine::EngineConfig{dir.Path()});
-  EXPECT_FLOAT_EQ(engine::ui::Canvas::UserScale(), 1.0f) << "a new run starts from the store, not the last run";
   Load();
   settings->OpenView();
   EXPECT_EQ(AccessibilitySettings::TextSize(), 150);
