@@ -215,20 +215,36 @@ void AudioDevice::StopMusic() {
 void AudioDevice::ResetOutputPeaks() {
   _peakMixed.store(0.0f);
   _peakOut.store(0.0f);
+  _overFullScale.store(0);
+  _outAtFullScale.store(0);
 }
 
 void AudioDevice::PostMix(void* self, std::uint8_t* stream, int bytes) {
   auto* device = static_cast<AudioDevice*>(self);
   auto* samples = reinterpret_cast<float*>(stream);
   const auto count = static_cast<std::size_t>(bytes) / sizeof(float);
+  // Full scale as the device's 16-bit samples have it: 32767 / 32768 and above is clipped.
+  constexpr float kFull = 32767.0f / 32768.0f;
   float mixed = 0.0f;
-  for (std::size_t i = 0; i < count; ++i) mixed = std::max(mixed, std::fabs(samples[i]));
+  std::int64_t over = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float a = std::fabs(samples[i]);
+    mixed = std::max(mixed, a);
+    over += a >= kFull ? 1 : 0;
+  }
   const int channels = std::max(1, device->_outChannels);
   device->_limiter.Process(samples, count / static_cast<std::size_t>(channels), channels);
   float out = 0.0f;
-  for (std::size_t i = 0; i < count; ++i) out = std::max(out, std::fabs(samples[i]));
+  std::int64_t outFull = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float a = std::fabs(samples[i]);
+    out = std::max(out, a);
+    outFull += a >= kFull ? 1 : 0;
+  }
   RaiseTo(device->_peakMixed, mixed);
   RaiseTo(device->_peakOut, out);
+  if (over) device->_overFullScale.fetch_add(over, std::memory_order_relaxed);
+  if (outFull) device->_outAtFullScale.fetch_add(outFull, std::memory_order_relaxed);
 }
 
 std::int64_t AudioDevice::StartedCount(std::string_view name) const {

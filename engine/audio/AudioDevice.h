@@ -76,11 +76,15 @@ class AudioDevice {
 
   // The largest sample magnitude of the mixed output since the last reset, before the limiter
   // and as it leaves for the device (full scale is 1).
+  // `overFullScale` counts the mixed samples at or above full scale, which a mixer without the
+  // limiter would have clipped; `outAtFullScale` those that still left at full scale.
   struct Peaks {
     float mixed = 0.0f;
     float out = 0.0f;
+    std::int64_t overFullScale = 0;
+    std::int64_t outAtFullScale = 0;
   };
-  Peaks OutputPeaks() const { return {_peakMixed.load(), _peakOut.load()}; }
+  Peaks OutputPeaks() const { return {_peakMixed.load(), _peakOut.load(), _overFullScale.load(), _outAtFullScale.load()}; }
   void ResetOutputPeaks();
   // Whether the limiter is on the output (the mixer runs in float).
   bool IsLimited() const { return _limited; }
@@ -110,6 +114,7 @@ class AudioDevice {
   int _outChannels = 2;
   Limiter _limiter;  // audio thread only once the device is open
   std::atomic<float> _peakMixed{0.0f}, _peakOut{0.0f};
+  std::atomic<std::int64_t> _overFullScale{0}, _outAtFullScale{0};
 };
 
 }  // namespace engine::audio

@@ -99,6 +99,7 @@ TEST(AudioMix, ABusyMixNeverReachesFullScaleAndAQuietSoundPassesUnchanged) {
   AudioDevice::Peaks quiet = device.OutputPeaks();
   EXPECT_GT(quiet.mixed, 0.05f) << "the mixer never played the tap";
   EXPECT_EQ(quiet.out, quiet.mixed);
+  EXPECT_EQ(quiet.overFullScale, 0);
 
   device.ResetOutputPeaks();
   ASSERT_TRUE(device.StartMusic("music", 1.0f));
@@ -115,6 +116,8 @@ TEST(AudioMix, ABusyMixNeverReachesFullScaleAndAQuietSoundPassesUnchanged) {
   EXPECT_GT(busy.mixed, 1.0f) << "the busy mix should sum past full scale";
   EXPECT_LE(busy.out, Limiter::kCeiling + 1e-6f);
   EXPECT_LT(busy.out * 32768.0f, 32767.0f) << "a sample at full scale";
+  EXPECT_GT(busy.overFullScale, 0);
+  EXPECT_EQ(busy.outAtFullScale, 0);
 
   device.StopAll();
   EXPECT_TRUE(device.IsMusicPlaying()) << "the sound switch leaves the music alone";
