@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Synthesises the game's sound effects into assets/sounds/ (16-bit mono WAV, 44100 Hz).
+"""Synthesises the game's sounds into assets/sounds/ (16-bit mono WAV: effects 44.1 kHz, music 22.05 kHz).
 
 Every effect is computed from sines, envelopes and a fixed-seed noise generator of our own, so
 re-running the script writes the same bytes. Usage:
@@ -151,6 +151,7 @@ def tap(n):
 
 
 MUSIC_BPM = 84
+MUSIC_RATE = 22050  # soft music has little above 5 kHz: half the rate, half the file
 MUSIC_BEATS = 16  # four chords of four beats
 
 
@@ -158,14 +159,14 @@ def music():
     # C major, A minor, F major, G major: quiet and unhurried, to be played far under the effects.
     chords = ((48, 60, 64, 67), (45, 57, 60, 64), (41, 57, 60, 65), (43, 55, 59, 62))
     beat = 60.0 / MUSIC_BPM
-    n = samples(MUSIC_BEATS * beat)
+    n = int(round(MUSIC_BEATS * beat * MUSIC_RATE))
     out = [0.0] * n
 
     def note(start, seconds, midi, level, attack, decay, bright):
         f = 440.0 * 2 ** ((midi - 69) / 12.0)
-        first = samples(start)
-        for i in range(samples(seconds)):
-            u = i / RATE
+        first = int(round(start * MUSIC_RATE))
+        for i in range(int(round(seconds * MUSIC_RATE))):
+            u = i / MUSIC_RATE
             e = min(1.0, u / attack) * math.exp(-u / decay)
             # A release at the note's end keeps it from stopping with a click.
             e *= min(1.0, (seconds - u) / 0.05)
@@ -206,14 +207,14 @@ def fade_tail(data, seconds=0.004):
     return data
 
 
-def write(path, data):
+def write(path, data, rate=RATE):
     peak = max(1e-9, max(abs(v) for v in data))
     scale = min(1.0, 0.9 / peak) * 32767
     frames = b"".join(struct.pack("<h", int(round(max(-1.0, min(1.0, v * scale / 32767)) * 32767))) for v in data)
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
-        w.setframerate(RATE)
+        w.setframerate(rate)
         w.writeframes(frames)
 
 
@@ -227,7 +228,7 @@ def main():
         write(os.path.join(out, name + ".wav"), fade_tail(make(samples(seconds))))
     for step in range(WINCH_STEPS):
         write(os.path.join(out, "winch%d.wav" % step), winch(samples(WINCH_SECONDS), step))
-    write(os.path.join(out, "music.wav"), music())
+    write(os.path.join(out, "music.wav"), music(), MUSIC_RATE)
     print("sounds written to", os.path.normpath(out))
 
 
