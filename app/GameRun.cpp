@@ -38,7 +38,11 @@ void OpenAudio(engine::audio::AudioDevice& audio, const AppOptions& o) {
 // The effects the mixer started during the run, for whoever checks the run from outside.
 void PrintAudio(const engine::audio::AudioDevice& audio) {
   if (!audio.IsOpen()) return;
+  const engine::audio::AudioDevice::Peaks peaks = audio.OutputPeaks();
   std::printf("audio started=%lld %s\n", static_cast<long long>(audio.StartedCount()), audio.StartedSummary().c_str());
+  // How loud the mix got, and how many of its samples the limiter kept from clipping.
+  std::printf("audio peak mixed=%.3f out=%.3f over-full-scale=%lld out-at-full-scale=%lld\n", peaks.mixed, peaks.out,
+              static_cast<long long>(peaks.overFullScale), static_cast<long long>(peaks.outAtFullScale));
 }
 
 void PrintSummary(engine::Engine& e) {

@@ -44,9 +44,11 @@ void ParticleSystem::OnEnable() { AnimationSystem::Of(Engine::Get()).Add(*this);
 
 void ParticleSystem::OnDisable() { _slot.Leave(); }
 
-void ParticleSystem::Play() {
+void ParticleSystem::Play() { Play(Count); }
+
+void ParticleSystem::Play(int count) {
   _playing = true;
-  Emit(Count);
+  Emit(count);
   if (_particles.empty()) _playing = false;
 }
 

@@ -58,6 +58,8 @@ class ParticleSystem : public Component {
 
   // Emits a burst of Count particles and plays until the last one dies.
   void Play();
+  // The same with a burst of `count` particles.
+  void Play(int count);
   // Emits `count` more particles now (within MaxParticles).
   void Emit(int count);
   // Stops playing; the live particles fly on and die unless `clear` removes them at once.

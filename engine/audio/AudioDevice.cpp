@@ -16,6 +16,12 @@ AudioDevice* g_current = nullptr;
 constexpr int kRate = 44100;
 constexpr int kFadeOutMs = 60;
 
+void RaiseTo(std::atomic<float>& peak, float value) {
+  float seen = peak.load(std::memory_order_relaxed);
+  while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+  }
+}
+
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
 }  // namespace
@@ -30,13 +36,26 @@ bool AudioDevice::Open(const std::filesystem::path& soundsDir, std::string& erro
     error = std::string("no audio driver: ") + SDL_GetError();
     return false;
   }
-  if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  // Float mixing: the channels' sum may pass full scale without being clipped, and the limiter
+  // turns it down before SDL converts it for the device.
+  if (Mix_OpenAudio(kRate, AUDIO_F32SYS, 2, 1024) != 0) {
     error = std::string("no audio device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_AllocateChannels(kLoopChannels + kEffectChannels);
-  Mix_ReserveChannels(kLoopChannels);
+  int rate = kRate, channels = 2;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  _limited = format == AUDIO_F32SYS;
+  _outChannels = channels;
+  _limiter = Limiter(static_cast<float>(rate));
+  ResetOutputPeaks();
+  if (_limited)
+    Mix_SetPostMix(&AudioDevice::PostMix, this);
+  else
+    Log::Warning("audio: the mixer did not take float samples; loud overlaps may clip");
+  Mix_AllocateChannels(kLoopChannels + 1 + kEffectChannels);
+  Mix_ReserveChannels(kLoopChannels + 1);
   Mix_Volume(-1, MIX_MAX_VOLUME);
 
   std::vector<std::filesystem::path> files;
@@ -64,7 +83,9 @@ bool AudioDevice::Open(const std::filesystem::path& soundsDir, std::string& erro
 
 void AudioDevice::Close() {
   if (!_open) return;
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
+  _music.clear();
   for (auto& [name, chunk] : _chunks) Mix_FreeChunk(chunk);
   _chunks.clear();
   _loops.clear();
@@ -158,9 +179,72 @@ void AudioDevice::StopLoop(int loop) {
 
 void AudioDevice::StopAll() {
   if (!_open) return;
-  Mix_HaltChannel(-1);
+  for (int c = 0; c < kLoopChannels + 1 + kEffectChannels; ++c)
+    if (c != kMusicChannel) Mix_HaltChannel(c);
   _loops.clear();
   std::fill(std::begin(_loopChannelBusy), std::end(_loopChannelBusy), false);
+}
+
+bool AudioDevice::StartMusic(std::string_view name, float volume) {
+  if (!_open) return false;
+  Mix_Chunk* chunk = Find(name);
+  if (!chunk) {
+    Log::Warning("audio: no music named \"" + std::string(name) + "\"");
+    return false;
+  }
+  Mix_Volume(kMusicChannel, MixVolume(volume));
+  if (_music == name && Mix_Playing(kMusicChannel)) return true;
+  Mix_HaltChannel(kMusicChannel);
+  Mix_VolumeChunk(chunk, MIX_MAX_VOLUME);
+  if (Mix_PlayChannel(kMusicChannel, chunk, -1) < 0) {
+    _music.clear();
+    return false;
+  }
+  _music = std::string(name);
+  ++_started;
+  ++_startedByName[_music];
+  return true;
+}
+
+void AudioDevice::StopMusic() {
+  if (!_open || _music.empty()) return;
+  Mix_FadeOutChannel(kMusicChannel, kFadeOutMs);
+  _music.clear();
+}
+
+void AudioDevice::ResetOutputPeaks() {
+  _peakMixed.store(0.0f);
+  _peakOut.store(0.0f);
+  _overFullScale.store(0);
+  _outAtFullScale.store(0);
+}
+
+void AudioDevice::PostMix(void* self, std::uint8_t* stream, int bytes) {
+  auto* device = static_cast<AudioDevice*>(self);
+  auto* samples = reinterpret_cast<float*>(stream);
+  const auto count = static_cast<std::size_t>(bytes) / sizeof(float);
+  // Full scale as the device's 16-bit samples have it: 32767 / 32768 and above is clipped.
+  constexpr float kFull = 32767.0f / 32768.0f;
+  float mixed = 0.0f;
+  std::int64_t over = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float a = std::fabs(samples[i]);
+    mixed = std::max(mixed, a);
+    over += a >= kFull ? 1 : 0;
+  }
+  const int channels = std::max(1, device->_outChannels);
+  device->_limiter.Process(samples, count / static_cast<std::size_t>(channels), channels);
+  float out = 0.0f;
+  std::int64_t outFull = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float a = std::fabs(samples[i]);
+    out = std::max(out, a);
+    outFull += a >= kFull ? 1 : 0;
+  }
+  RaiseTo(device->_peakMixed, mixed);
+  RaiseTo(device->_peakOut, out);
+  if (over) device->_overFullScale.fetch_add(over, std::memory_order_relaxed);
+  if (outFull) device->_outAtFullScale.fetch_add(outFull, std::memory_order_relaxed);
 }
 
 std::int64_t AudioDevice::StartedCount(std::string_view name) const {

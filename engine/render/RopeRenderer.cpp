@@ -2,7 +2,10 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include <algorithm>
 #include <cmath>
+
+#include "engine/core/Time.h"
 
 namespace engine::render {
 
@@ -37,25 +40,44 @@ void RopeRenderer::RefreshPoints() {
     _points.clear();
     _source(_points);
   } else if (DefaultSourceSlot()) {
-    std::vector<glm::vec3> pts;
-    if (DefaultSourceSlot()(GetSceneObject(), pts)) _points = std::move(pts);
+    _read.clear();
+    if (DefaultSourceSlot()(GetSceneObject(), _read)) std::swap(_points, _read);
   }
 }
 
-void RopeRenderer::BuildTube(Mesh& out) const {
+void RopeRenderer::SetStrainLook(float strain, bool travelling) {
+  _strainLook = std::isfinite(strain) ? std::clamp(strain, 0.0f, 1.0f) : 0.0f;
+  _travelling = travelling;
+}
+
+float RopeRenderer::RadiusAt(float along, float time) const {
+  const float t = _strainLook;
+  if (t <= 0.0f) return radius;
+  // Up to half as thick again at the limit, with bulges up to 45 % deep on top; the bulges come
+  // closer (a wavelength of 0.5 down to 0.25 units) and run faster (1 to 3 a second).
+  const float wavelength = 0.5f - 0.25f * t;
+  const float speed = _travelling ? (1.0f + 2.0f * t) * wavelength : 0.0f;
+  const float phase = glm::two_pi<float>() * (along - speed * time) / wavelength;
+  const float bulge = 0.45f * t * (0.5f + 0.5f * std::cos(phase));
+  return radius * (1.0f + 0.5f * t) * (1.0f + bulge);
+}
+
+void RopeRenderer::BuildTube(Mesh& out, float time) const {
   out.positions.clear();
   out.normals.clear();
   out.uvs.clear();
   out.indices.clear();
   // Drop repeated points, which have no direction.
-  std::vector<glm::vec3> pts;
+  std::vector<glm::vec3>& pts = _clean;
+  pts.clear();
   for (auto& p : _points)
     if (pts.empty() || glm::length(p - pts.back()) > 1e-5f) pts.push_back(p);
   if (pts.size() < 2) {
     out.MarkChanged();
     return;
   }
-  std::vector<glm::vec3> curve;
+  std::vector<glm::vec3>& curve = _curve;
+  curve.clear();
   int steps = std::max(1, smoothing);
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     glm::vec3 p0 = i > 0 ? pts[i - 1] : pts[i] * 2.0f - pts[i + 1];
@@ -81,10 +103,11 @@ void RopeRenderer::BuildTube(Mesh& out) const {
     tangent = newTangent;
     glm::vec3 binormal = glm::cross(tangent, normal);
     if (i > 0) along += glm::length(curve[i] - curve[i - 1]);
+    const float r = RadiusAt(along, time);
     for (int j = 0; j <= n; ++j) {
       float a = glm::two_pi<float>() * j / n;
       glm::vec3 dir = normal * std::cos(a) + binormal * std::sin(a);
-      out.positions.push_back(curve[i] + dir * radius);
+      out.positions.push_back(curve[i] + dir * r);
       out.normals.push_back(dir);
       out.uvs.push_back({static_cast<float>(j) / n, along});
     }
@@ -104,7 +127,7 @@ void RopeRenderer::BuildTube(Mesh& out) const {
     glm::vec3 dir = end == 0 ? -glm::normalize(curve[1] - curve[0])
                              : glm::normalize(curve[ring] - curve[ring - 1]);
     auto centre = static_cast<uint32_t>(out.positions.size());
-    out.positions.push_back(curve[ring] + dir * radius * 0.5f);
+    out.positions.push_back(curve[ring] + dir * RadiusAt(end == 0 ? 0.0f : along, time) * 0.5f);
     out.normals.push_back(dir);
     out.uvs.push_back({0.5f, along * end});
     for (int j = 0; j < n; ++j) {
@@ -120,7 +143,7 @@ void RopeRenderer::BuildTube(Mesh& out) const {
 
 void RopeRenderer::CollectDraws(DrawContext& context) {
   RefreshPoints();
-  BuildTube(_tube);
+  BuildTube(_tube, static_cast<float>(Time::Get().time));
   if (_tube.indices.empty()) return;
   DrawItem item;
   item.mesh = &_tube;
@@ -134,8 +157,9 @@ bool RopeRenderer::WorldBounds(Bounds& out) {
   if (_points.empty()) return false;
   out = {_points[0], _points[0]};
   for (auto& p : _points) out.Encapsulate(p);
-  out.min -= glm::vec3(radius);
-  out.max += glm::vec3(radius);
+  const float widest = radius * 1.5f * 1.45f;  // the thickest a strained rope gets
+  out.min -= glm::vec3(widest);
+  out.max += glm::vec3(widest);
   return true;
 }
 

@@ -5,6 +5,12 @@
 //
 // The polyline is smoothed with a centripetal Catmull-Rom spline and swept with a circle whose
 // frame is carried along the curve (parallel transport), so the tube never twists.
+//
+// A strained rope shows it by its shape as well as its colour: SetStrainLook (0 slack .. 1 at
+// its limit) thickens the tube and rings it with bulges, deeper and closer together as the strain
+// grows, that run along the rope (or stand still, for players who asked for less motion). The
+// bulges follow the engine's scaled game time; they are drawing only and change nothing in play.
+// Building the tube reuses the renderer's own buffers: no allocation once they have grown.
 
 #include <functional>
 #include <vector>
@@ -23,10 +29,16 @@ class RopeRenderer : public Renderer {
 
   void SetPathSource(PathSource source) { _source = std::move(source); }
   void SetPoints(std::vector<glm::vec3> worldPoints) { _points = std::move(worldPoints); }
+  // `strain` 0 (slack, the plain tube) .. 1 (at its limit); `travelling` lets the bulges run.
+  void SetStrainLook(float strain, bool travelling = true);
+  float StrainLook() const { return _strainLook; }
+  // The tube's radius at `along` world units from the rope's first point, at game time `time`.
+  float RadiusAt(float along, float time) const;
   const std::vector<glm::vec3>& Points() const { return _points; }
 
   // Builds the tube (world space) for the current points into `out`.
-  void BuildTube(Mesh& out) const;
+  void BuildTube(Mesh& out) const { BuildTube(out, 0.0f); }
+  void BuildTube(Mesh& out, float time) const;
   // Reads the path source (or the rope on this object) into Points().
   void RefreshPoints();
 
@@ -43,7 +55,11 @@ class RopeRenderer : public Renderer {
  private:
   PathSource _source;
   std::vector<glm::vec3> _points;
+  std::vector<glm::vec3> _read;  // the default source's points, swapped into _points
+  mutable std::vector<glm::vec3> _clean, _curve;  // BuildTube's working lists
   Mesh _tube;
+  float _strainLook = 0.0f;
+  bool _travelling = true;
 };
 
 }  // namespace engine::render

@@ -12,6 +12,24 @@
 
 namespace engine::ui {
 
+namespace {
+// The interface size belongs to one engine: a later engine on this thread starts at 1.
+struct UserScaleSlot {
+  const Engine* engine = nullptr;
+  float scale = 1.0f;
+};
+thread_local UserScaleSlot gUserScale;
+}  // namespace
+
+void Canvas::SetUserScale(float scale) {
+  if (!std::isfinite(scale)) scale = 1.0f;
+  gUserScale = {Engine::Current(), std::clamp(scale, 0.5f, 3.0f)};
+}
+
+float Canvas::UserScale() {
+  return gUserScale.engine && gUserScale.engine == Engine::Current() ? gUserScale.scale : 1.0f;
+}
+
 void Canvas::Awake() {
   if (!GetSceneObject().GetComponent<RectTransform>()) GetSceneObject().AddComponent<RectTransform>();
   EventSystem::InstallSystems();
@@ -24,7 +42,7 @@ float Canvas::ScaleFactor() const {
   // Blend in log space so that doubling one side and halving the other balance out.
   float logW = std::log2(screen.x / ref.x), logH = std::log2(screen.y / ref.y);
   float m = glm::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-  return std::max(1e-4f, std::exp2(logW + (logH - logW) * m));
+  return std::max(1e-4f, std::exp2(logW + (logH - logW) * m) * UserScale());
 }
 
 bool Canvas::IsRootCanvas() const {

@@ -6,6 +6,10 @@
 // ConstantPixelSize one canvas unit is scaleFactor pixels (the tutorial cursor's canvas works
 // in screen pixels that way).
 //
+// The player's interface size (UserScale, 1 = as authored) multiplies the scale factor of every
+// canvas that scales with the screen: a larger interface has fewer canvas units across, and
+// everything anchored to the canvas's edges is laid out again at the next layout pass.
+//
 // Screen-space overlay canvases draw over everything; camera-space canvases name the camera
 // that shows them (worldCamera) and draw over that camera's picture, below overlay canvases.
 // Both fill the screen, so layout and hit tests are the same for both.
@@ -46,6 +50,10 @@ class Canvas : public Component {
 
   // Canvas units to screen pixels for the current screen.
   float ScaleFactor() const;
+  // The interface size chosen by the player for the current engine (clamped to 0.5 .. 3);
+  // canvases with ConstantPixelSize keep their own scale.
+  static void SetUserScale(float scale);
+  static float UserScale();
   // A canvas with no canvas above it.
   bool IsRootCanvas() const;
   Canvas* RootCanvas();

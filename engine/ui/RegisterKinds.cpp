@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/FitInsideParent.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -22,6 +23,7 @@ void RegisterKinds() {
   r.Add<Button>("Button");
   r.Add<CanvasGroup>("CanvasGroup");
   r.Add<EventSystem>("EventSystem");
+  r.Add<FitInsideParent>("FitInsideParent");
   render::SceneRenderer::AddOverlayPass("ui.canvases", 100, [](render::OverlayContext& c) { Canvas::DrawAll(c); });
 }
 

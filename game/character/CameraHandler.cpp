@@ -6,6 +6,7 @@
 #include "game/character/CameraFocusPoint.h"
 #include "game/framework/InjectionTable.h"
 #include "game/gameplay/Configs.h"
+#include "game/util/AccessibilitySettings.h"
 #include "game/util/VectorExtensionMethods.h"
 
 namespace game::character {
@@ -21,6 +22,7 @@ void CameraHandler::SetCameraPosition(const framework::FinishSignal& data) {
   const bool first = !_finished;
   _finished = true;
   if (!first || !data.IsWin) return;
+  if (util::AccessibilitySettings::IsReducedMotion()) return;  // the camera stays where the player had it
   const gameplay::GeneralConfigs& c = gameplay::GeneralOf(*this);
   if (_cameraFocusPoint) {
     const glm::vec3 target = util::VectorExtensionMethods::SetZ(_cameraFocusPoint->GetTransform().Position(),

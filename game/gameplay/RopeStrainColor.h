@@ -1,6 +1,9 @@
 #pragma once
-// RopeStrainColor: blinks a rope between its own colour and a red that deepens with its strain,
-// once a second. The rope's renderer gets its own material, so ropes never change together.
+// RopeStrainColor: blinks a rope between its own colour and a strain colour that darkens with
+// its strain (orange, then crimson, then deep purple: readable without telling red from green),
+// once a second; and, when the rope is drawn as a tube, thickens it and rings it with running
+// bulges as the strain grows (RopeRenderer::SetStrainLook), so the strain shows by shape too.
+// The rope's renderer gets its own material, so ropes never change together.
 //
 // The strain comes from the pulls (UpdateColor, every step of a pull, for the pulled rope and
 // every other one); in a frame without a report the rope's own strain is read, so a rope let go,
@@ -17,6 +20,7 @@
 
 namespace engine::render {
 class Renderer;
+class RopeRenderer;
 }
 
 namespace game::gameplay {
@@ -26,8 +30,12 @@ class RopeHandler;
 class RopeStrainColor : public framework::InjectedMono {
  public:
   void OnSyncStart() override;
-  // Strain 1.2 and below keeps the rope's colour, 3 and above is opaque red, linear between.
+  // Strain 1.2 and below keeps the rope's colour, 3 and above is the darkest strain colour.
   void UpdateColor(float strain);
+  // 0 at strain 1.2 and below, 1 at 3 and above, linear between.
+  static float StrainShare(float strain);
+  // The strain colour at share `t` for a rope whose own colour is `own`.
+  static glm::vec4 StrainColor(const glm::vec4& own, float t);
 
   const glm::vec4& StartColor() const { return _startColor; }
   const glm::vec4& TargetColor() const { return _targetColor; }
@@ -50,6 +58,8 @@ class RopeStrainColor : public framework::InjectedMono {
   engine::tween::Tween _tween;     // the running half of the blink
   bool _reported = false;          // UpdateColor was called since the last LateUpdate
   glm::vec4 _blinkTarget{1.0f};    // where the running half of the blink goes
+  engine::Ref<engine::render::RopeRenderer> _tube;  // the renderer when it draws a tube
+  float _share = 0.0f;             // the strain shown, 0 .. 1 (StrainShare)
 };
 
 }  // namespace game::gameplay

@@ -26,6 +26,7 @@ void GameSounds::Describe(engine::data::Kind<GameSounds>& k) {
 }
 
 void GameSounds::OnSyncStart() {
+  SoundHandler::UpdateMusic();  // the music runs on from scene to scene
   engine::Scene* scene = GetSceneObject().GetScene();
   if (!scene) return;
   // Winches and buttons are scene content: gathered once, at start-up.

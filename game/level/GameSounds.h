@@ -3,7 +3,8 @@
 // snap when its cuff closes on a limb, the winch's hum while a winch is held (its pitch rising
 // with the rope's strain, from 1 up to MaxRopeStrain), a double beep while the pulled rope is
 // near its limit (strain above 0.9 x MaxRopeStrain, repeated every WarnInterval seconds), a rip
-// when a limb is torn off, a chime on a win and a tick for every button. The level's first
+// when a limb is torn off, a chime on a win and a tick for every button; it starts the music
+// loop, which plays on across scenes, when the music switch is on. The level's first
 // finish has its sound; a later one of the same scene has none. It only listens and
 // watches the winches' states: nothing in play waits for it, and with sound off or no audio
 // device it plays nothing (SoundHandler).

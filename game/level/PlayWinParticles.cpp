@@ -3,6 +3,9 @@
 #include "engine/anim/ParticleSystem.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
+#include "game/util/AccessibilitySettings.h"
+
+#include <algorithm>
 
 namespace game::level {
 
@@ -16,8 +19,10 @@ void PlayWinParticles::OnFinish(const framework::FinishSignal& signal) {
   const bool first = !_finished;
   _finished = true;
   if (!first || !signal.IsWin) return;
+  // Reduced motion keeps a quarter of each burst: the win still shows, without a storm.
+  const bool reduced = util::AccessibilitySettings::IsReducedMotion();
   for (const auto& p : _particles)
-    if (p) p->Play();
+    if (p) p->Play(reduced ? std::max(1, p->Count / 4) : p->Count);
 }
 
 }  // namespace game::level

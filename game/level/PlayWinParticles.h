@@ -1,5 +1,6 @@
 #pragma once
-// Plays every particle system below it when the level is won; a lost level plays nothing. Only
+// Plays every particle system below it when the level is won (a quarter of the particles with
+// reduced motion on); a lost level plays nothing. Only
 // the scene's first finish counts: a win signal after a loss is no win.
 
 #include <vector>

@@ -9,6 +9,8 @@
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/services/PointerOverUi.h"
+#include "game/services/SoundHandler.h"
+#include "game/util/AccessibilitySettings.h"
 
 namespace game::services {
 namespace {
@@ -27,6 +29,12 @@ void SettingsHandler::Describe(engine::data::Kind<SettingsHandler>& k) {
   k.Field("_hapticOff", &SettingsHandler::_hapticOff);
   k.Field("_soundOn", &SettingsHandler::_soundOn);
   k.Field("_soundOff", &SettingsHandler::_soundOff);
+  k.Field("_musicOn", &SettingsHandler::_musicOn);
+  k.Field("_musicOff", &SettingsHandler::_musicOff);
+  k.Field("_motionOn", &SettingsHandler::_motionOn);
+  k.Field("_motionOff", &SettingsHandler::_motionOff);
+  k.Field("_textSizeButton", &SettingsHandler::_textSizeButton);
+  k.Field("_textSizeText", &SettingsHandler::_textSizeText);
   k.Field("_openButton", &SettingsHandler::_openButton);
   k.Field("_privacyButton", &SettingsHandler::_privacyButton);
   k.Field("_closeButton", &SettingsHandler::_closeButton);
@@ -45,6 +53,13 @@ void SettingsHandler::SetIsSound(bool on) {
     if (auto* audio = engine::audio::AudioDevice::Current()) audio->StopAll();
 }
 
+bool SettingsHandler::IsMusic() { return engine::Engine::Get().GetSettings().GetInt(MusicId, 0) != 1; }
+
+void SettingsHandler::SetIsMusic(bool on) {
+  engine::Engine::Get().GetSettings().SetInt(MusicId, on ? 0 : 1);
+  SoundHandler::UpdateMusic();
+}
+
 void SettingsHandler::WireButtons() {
   engine::Ref<SettingsHandler> self(this);
   auto hook = [&self](engine::ui::Button* button, void (SettingsHandler::*action)()) {
@@ -60,9 +75,17 @@ void SettingsHandler::WireButtons() {
   if (engine::SceneObject* off = _hapticOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableHaptic);
   if (engine::SceneObject* on = _soundOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableSound);
   if (engine::SceneObject* off = _soundOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableSound);
+  if (engine::SceneObject* on = _musicOn.Get()) hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableMusic);
+  if (engine::SceneObject* off = _musicOff.Get()) hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableMusic);
+  if (engine::SceneObject* on = _motionOn.Get())
+    hook(on->GetComponent<engine::ui::Button>(), &SettingsHandler::OnEnableReducedMotion);
+  if (engine::SceneObject* off = _motionOff.Get())
+    hook(off->GetComponent<engine::ui::Button>(), &SettingsHandler::OnDisableReducedMotion);
+  hook(_textSizeButton.Get(), &SettingsHandler::OnNextTextSize);
 }
 
 void SettingsHandler::OnSyncStart() {
+  util::AccessibilitySettings::ApplyTextSize();
   WireButtons();
   CloseView();
   UpdateView();
@@ -113,6 +136,20 @@ void SettingsHandler::UpdateView() {
   bool sound = IsSound();
   SetActive(_soundOn, !sound);
   SetActive(_soundOff, sound);
+  bool music = IsMusic();
+  SetActive(_musicOn, !music);
+  SetActive(_musicOff, music);
+  bool reduced = util::AccessibilitySettings::IsReducedMotion();
+  SetActive(_motionOn, !reduced);
+  SetActive(_motionOff, reduced);
+  if (engine::ui::Text* text = _textSizeText.Get()) {
+    // Written only when it changes: the panel is updated on every release while open.
+    int size = util::AccessibilitySettings::TextSize();
+    if (size != _shownTextSize) {
+      _shownTextSize = size;
+      text->SetText(std::to_string(size) + " %");
+    }
+  }
 }
 
 void SettingsHandler::OnEnableHaptic() {
@@ -132,6 +169,31 @@ void SettingsHandler::OnEnableSound() {
 
 void SettingsHandler::OnDisableSound() {
   SetIsSound(false);
+  UpdateView();
+}
+
+void SettingsHandler::OnEnableMusic() {
+  SetIsMusic(true);
+  UpdateView();
+}
+
+void SettingsHandler::OnDisableMusic() {
+  SetIsMusic(false);
+  UpdateView();
+}
+
+void SettingsHandler::OnEnableReducedMotion() {
+  util::AccessibilitySettings::SetIsReducedMotion(true);
+  UpdateView();
+}
+
+void SettingsHandler::OnDisableReducedMotion() {
+  util::AccessibilitySettings::SetIsReducedMotion(false);
+  UpdateView();
+}
+
+void SettingsHandler::OnNextTextSize() {
+  util::AccessibilitySettings::SetTextSize(util::AccessibilitySettings::NextTextSize(util::AccessibilitySettings::TextSize()));
   UpdateView();
 }
 

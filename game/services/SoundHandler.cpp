@@ -41,4 +41,14 @@ void SoundHandler::StopLoop(int& loop) {
   loop = -1;
 }
 
+void SoundHandler::UpdateMusic() {
+  auto* audio = engine::audio::AudioDevice::Current();
+  if (!audio) return;
+  if (!SettingsHandler::IsMusic()) {
+    audio->StopMusic();
+    return;
+  }
+  if (audio->Music() != Music && audio->Has(Music)) audio->StartMusic(Music, MusicVolume);
+}
+
 }  // namespace game::services

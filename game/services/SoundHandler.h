@@ -1,7 +1,7 @@
 #pragma once
-// The one place through which the game plays its sound effects; it honours the player's sound
-// switch ("Sound" in the stored settings, see SettingsHandler) and plays nothing when the run
-// has no audio device.
+// The one place through which the game plays its sound effects and its music; it honours the
+// player's sound and music switches ("Sound" and "Music" in the stored settings, see
+// SettingsHandler) and plays nothing when the run has no audio device.
 
 #include <string>
 #include <vector>
@@ -27,6 +27,12 @@ class SoundHandler {
   // Sets the hum's pitch (0 lowest .. 1 highest) and volume; stops it when sound went off.
   static void MixLoop(int& loop, float pitch, float volume);
   static void StopLoop(int& loop);
+
+  // The music loop (assets/sounds/music.wav) and its loudness, kept well under the effects.
+  static constexpr const char* Music = "music";
+  static constexpr float MusicVolume = 0.35f;
+  // Starts the music when the music switch is on and it is not playing yet; stops it when off.
+  static void UpdateMusic();
 };
 
 }  // namespace game::services

@@ -174,8 +174,8 @@ TEST_F(WholeGame, SoundOnTheDummyDeviceAndSilentWithout) {
     std::vector<std::string> heard;  // effects started at least once
   };
   const Case cases[] = {
-      {"dummy device", "SDL_AUDIODRIVER=dummy", false, true, {"grab", "cuff", "winch0", "win", "tap"}},
-      {"sound switched off", "SDL_AUDIODRIVER=dummy", true, true, {}},
+      {"dummy device", "SDL_AUDIODRIVER=dummy", false, true, {"grab", "cuff", "winch0", "win", "tap", "music"}},
+      {"sound and music switched off", "SDL_AUDIODRIVER=dummy", true, true, {}},
       {"no audio driver", "SDL_AUDIODRIVER=no-such-driver", false, false, {}},
   };
   std::string silentHash;
@@ -187,6 +187,7 @@ TEST_F(WholeGame, SoundOnTheDummyDeviceAndSilentWithout) {
       engine::Settings settings;
       settings.Open((dir / "settings.db").string());
       settings.SetInt("Sound", 1);
+      settings.SetInt("Music", 1);
     }
     GameRun r = Play({"--headless", "--autoplay", "--level", "1", "--data-dir", dir.string(), "--frames", "700"}, c.env, true);
     ASSERT_EQ(r.status, 0) << r.out;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Synthesises the game's sound effects into assets/sounds/ (16-bit mono WAV, 44100 Hz).
+"""Synthesises the game's sounds into assets/sounds/ (16-bit mono WAV: effects 44.1 kHz, music 22.05 kHz).
 
 Every effect is computed from sines, envelopes and a fixed-seed noise generator of our own, so
 re-running the script writes the same bytes. Usage:
@@ -10,6 +10,10 @@ The winch loop is rendered at several pitch steps (winch0.wav ... winch3.wav): t
 crossfades between neighbouring steps as the rope's strain rises, since the mixer has no pitch
 control of its own. Each step is a whole number of cycles of every partial and of its ratchet
 clicks, so it loops without a seam.
+
+The music (music.wav) is a slow loop of four chords, a soft pad under a plucked arpeggio and a
+low bass. Every note is written into the loop modulo its length, so a note that rings past the
+end carries on at the start and the loop has no seam either.
 """
 
 import argparse
@@ -146,6 +150,42 @@ def tap(n):
     return out
 
 
+MUSIC_BPM = 84
+MUSIC_RATE = 22050  # soft music has little above 5 kHz: half the rate, half the file
+MUSIC_BEATS = 16  # four chords of four beats
+
+
+def music():
+    # C major, A minor, F major, G major: quiet and unhurried, to be played far under the effects.
+    chords = ((48, 60, 64, 67), (45, 57, 60, 64), (41, 57, 60, 65), (43, 55, 59, 62))
+    beat = 60.0 / MUSIC_BPM
+    n = int(round(MUSIC_BEATS * beat * MUSIC_RATE))
+    out = [0.0] * n
+
+    def note(start, seconds, midi, level, attack, decay, bright):
+        f = 440.0 * 2 ** ((midi - 69) / 12.0)
+        first = int(round(start * MUSIC_RATE))
+        for i in range(int(round(seconds * MUSIC_RATE))):
+            u = i / MUSIC_RATE
+            e = min(1.0, u / attack) * math.exp(-u / decay)
+            # A release at the note's end keeps it from stopping with a click.
+            e *= min(1.0, (seconds - u) / 0.05)
+            v = math.sin(2 * math.pi * f * u) + bright * math.sin(4 * math.pi * f * u) \
+                + 0.5 * bright * bright * math.sin(6 * math.pi * f * u)
+            out[(first + i) % n] += level * e * v
+
+    for k, chord in enumerate(chords):
+        start = k * 4 * beat
+        bass, pad = chord[0], chord[1:]
+        note(start, 4 * beat, bass - 12 if bass > 45 else bass, 0.30, 0.02, 1.6, 0.25)
+        for midi in pad:
+            note(start, 4.3 * beat, midi, 0.12, 0.45, 3.0, 0.1)  # the pad overlaps into the next chord
+        arpeggio = (pad[0] + 12, pad[1] + 12, pad[2] + 12, pad[1] + 12)
+        for b in range(8):
+            note(start + b * beat / 2, 0.9, arpeggio[b % 4], 0.10, 0.004, 0.28, 0.35)
+    return out
+
+
 # name -> (seconds, synthesiser)
 EFFECTS = {
     "grab": (0.14, grab),
@@ -167,14 +207,14 @@ def fade_tail(data, seconds=0.004):
     return data
 
 
-def write(path, data):
+def write(path, data, rate=RATE):
     peak = max(1e-9, max(abs(v) for v in data))
     scale = min(1.0, 0.9 / peak) * 32767
     frames = b"".join(struct.pack("<h", int(round(max(-1.0, min(1.0, v * scale / 32767)) * 32767))) for v in data)
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
-        w.setframerate(RATE)
+        w.setframerate(rate)
         w.writeframes(frames)
 
 
@@ -188,6 +228,7 @@ def main():
         write(os.path.join(out, name + ".wav"), fade_tail(make(samples(seconds))))
     for step in range(WINCH_STEPS):
         write(os.path.join(out, "winch%d.wav" % step), winch(samples(WINCH_SECONDS), step))
+    write(os.path.join(out, "music.wav"), music(), MUSIC_RATE)
     print("sounds written to", os.path.normpath(out))
 
 

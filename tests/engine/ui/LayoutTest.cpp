@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FitInsideParent.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RegisterKinds.h"
 
@@ -153,4 +154,41 @@ TEST(Canvas, LayoutFollowsEveryChange) {
   auto* late = Element("Late", &panel->GetTransform(), {0, 0}, {0, 0}, {0, 0}, {10, 10}, {20, 20});
   Canvas::LayoutAll();
   EXPECT_NEAR(late->GetTransform().Position().x, 270 - 150 + 5, 1e-3f);
+}
+
+// The player's interface size scales every canvas that follows the screen; an element that then
+// outgrows the screen shrinks evenly to stay whole with its margin, and one that fits keeps its size.
+TEST(InterfaceSize, ScalesTheCanvasAndShrinksWhatNoLongerFits) {
+  Engine engine(Screen({540, 960}));
+  engine.Scenes().CreateScene("t");
+  SceneObject* root = SceneObject::Create("Canvas");
+  root->AddComponent<Canvas>()->matchWidthOrHeight = 0.0f;
+  Transform* rt = &root->GetTransform();
+  auto* card = Element("Card", rt, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 980});
+  card->GetSceneObject().AddComponent<FitInsideParent>();
+  auto* button = Element("Button", rt, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
+  button->GetSceneObject().AddComponent<FitInsideParent>();
+
+  // Half a pixel per canvas unit at 100 % on this screen; the room is the canvas less 20 a side.
+  struct Case {
+    float userScale;
+    float cardPixels, buttonPixels;  // widths on screen
+  } cases[] = {
+      {1.0f, 430.0f, 200.0f},                // both fit
+      {1.5f, 680.0f * 0.75f, 300.0f},        // 720 units across: the card shrinks, the button grows
+      {9.0f, 320.0f * 1.5f, 320.0f * 1.5f},  // clamped to 3: 360 units across, both shrink
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userScale);
+    Canvas::SetUserScale(c.userScale);
+    engine.Frame(1.0f / 60.0f);
+    Canvas::LayoutAll();
+    Rect r = card->WorldRect();
+    EXPECT_NEAR(r.Width(), c.cardPixels, 0.5f);
+    EXPECT_NEAR(r.Width() / r.Height(), 860.0f / 980.0f, 1e-3f) << "shrunk evenly";
+    EXPECT_GE(r.min.x, 0.0f);
+    EXPECT_LE(r.max.x, 540.0f);
+    EXPECT_NEAR(button->WorldRect().Width(), c.buttonPixels, 0.5f);
+  }
+  Canvas::SetUserScale(1.0f);
 }

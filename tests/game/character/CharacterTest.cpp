@@ -205,6 +205,20 @@ TEST_F(CharacterFixture, WinCameraClosesInOnTheFocusPointKeepingItsDepth) {
   EXPECT_NEAR(camera->fieldOfView, 10.0f, 1e-3f);
 }
 
+TEST_F(CharacterFixture, ReducedMotionKeepsTheWinCameraStill) {
+  engine.GetSettings().SetInt("ReducedMotion", 1);
+  Build();
+  auto* focus = engine::SceneObject::Create("Focus");
+  focus->GetTransform().SetPosition({1, 2, 5});
+  focus->AddComponent<CameraFocusPoint>();
+  camera->GetSceneObject().AddComponent<CameraHandler>();
+  const glm::vec3 start = camera->GetTransform().Position();
+  Bus().Fire(FinishSignal(true, 22, true));
+  Frames(125);
+  EXPECT_EQ(camera->GetTransform().Position(), start);
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
+}
+
 // A lost level keeps its camera, and a win signal after the loss is no win.
 TEST_F(CharacterFixture, ALostLevelKeepsTheCameraWhereItIs) {
   Build();

@@ -5,6 +5,9 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/RopeRenderer.h"
+
+#include <algorithm>
 #include "game/gameplay/ClickAnimation.h"
 #include "game/gameplay/DirectionPoint.h"
 #include "game/gameplay/HandcuffHandler.h"
@@ -15,12 +18,12 @@
 namespace game::gameplay::test {
 namespace {
 
-TEST_F(RopeLevelFixture, AStrainedRopeBlinksFullyRedOnceASecond) {
+TEST_F(RopeLevelFixture, AStrainedRopeBlinksToItsDarkestStrainColourOnceASecond) {
   Build();
   auto* color = left.handler->GetSceneObject().GetComponentInChildren<RopeStrainColor>();
   auto* renderer = color->GetSceneObject().GetComponent<engine::render::Renderer>();
   const glm::vec4 start = color->StartColor();
-  const glm::vec4 red{1, 0, 0, 1};
+  const glm::vec4 red = RopeStrainColor::StrainColor(start, 1.0f);
   ASSERT_GT(glm::distance(start, red), 0.5f);
   // Frames at which the shown colour is the strain colour, and whether it went back in between.
   std::vector<int> redFrames;
@@ -89,6 +92,61 @@ TEST_F(RopeLevelFixture, AStrainColourEndsWithTheStrain) {
     EXPECT_LT(rope->RopeStrain(), 1.3f) << "the rope is still strained after the tear";
   }
   EXPECT_EQ(redFramesOver(180), 0) << "a slack rope blinked red after the tear";
+}
+
+// Lightness as the eye weighs it (Rec. 709 luma of the stored colour).
+float Luma(const glm::vec4& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// The strain reads without colour vision: the strain colours darken steadily from the rope's own,
+// and the tube grows thicker and ringed with bulges, which run along it unless the player asked
+// for reduced motion.
+TEST_F(RopeLevelFixture, StrainShowsByLightnessAndShapeNotByHueAlone) {
+  Build();
+  auto* color = left.handler->GetSceneObject().GetComponentInChildren<RopeStrainColor>();
+  auto* tube = color->GetSceneObject().GetComponent<engine::render::RopeRenderer>();
+  ASSERT_NE(tube, nullptr);
+  const glm::vec4 own = color->StartColor();
+  EXPECT_EQ(RopeStrainColor::StrainColor(own, 0.0f), own);
+  float last = Luma(own);
+  for (int i = 1; i <= 20; ++i) {
+    float luma = Luma(RopeStrainColor::StrainColor(own, i / 20.0f));
+    EXPECT_LT(luma, last) << "share " << i / 20.0f;
+    last = luma;
+  }
+  EXPECT_GT(Luma(own) - last, 0.5f) << "the limit stands out from the rope's own colour in grey";
+
+  auto radii = [&](float time) {
+    std::vector<float> out;
+    for (float along = 0.0f; along < 2.0f; along += 0.05f) out.push_back(tube->RadiusAt(along, time));
+    return out;
+  };
+  auto range = [](const std::vector<float>& r) { return std::pair(*std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end())); };
+  Frames(2);
+  EXPECT_EQ(tube->StrainLook(), 0.0f);
+  auto [slackMin, slackMax] = range(radii(0.0f));
+  EXPECT_EQ(slackMin, tube->radius);
+  EXPECT_EQ(slackMax, tube->radius);
+
+  color->UpdateColor(2.1f);
+  Frames(1);
+  EXPECT_FLOAT_EQ(tube->StrainLook(), 0.5f);
+  auto [halfMin, halfMax] = range(radii(0.0f));
+  color->UpdateColor(4.0f);
+  Frames(1);
+  auto [fullMin, fullMax] = range(radii(0.0f));
+  EXPECT_GT(halfMin, slackMax * 1.2f) << "thicker when strained";
+  EXPECT_GT(fullMin, halfMin);
+  EXPECT_GT(halfMax / halfMin, 1.15f) << "ringed with bulges";
+  EXPECT_GT(fullMax / fullMin, halfMax / halfMin) << "deeper bulges nearer the limit";
+  EXPECT_NE(radii(0.0f), radii(0.1f)) << "the bulges run along the rope";
+  EXPECT_EQ(radii(0.3f), radii(0.3f)) << "drawn from game time alone";
+
+  engine.GetSettings().SetInt("ReducedMotion", 1);
+  color->UpdateColor(4.0f);
+  Frames(1);
+  EXPECT_EQ(radii(0.0f), radii(0.1f)) << "reduced motion: the bulges stand still";
+  auto [stillMin, stillMax] = range(radii(0.0f));
+  EXPECT_FLOAT_EQ(stillMax / stillMin, fullMax / fullMin);
 }
 
 TEST_F(RopeLevelFixture, ACuffMoveIsReplacedAtItsPerFrameRateNotQueued) {

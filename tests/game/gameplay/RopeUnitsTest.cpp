@@ -105,19 +105,20 @@ TEST_F(RopeHeadRelease, ResetPositionMovesOnlyThePose) {
   EXPECT_LT(glm::distance(left.head->GetTransform().Position(), left.head->StartPosition()), 1e-3f);
 }
 
-TEST_F(RopeLevelFixture, StrainColourRunsFromTheRopesColourAtOnePointTwoToRedAtThree) {
+TEST_F(RopeLevelFixture, StrainColourRunsFromTheRopesColourAtOnePointTwoToTheDarkestAtThree) {
   Build();
   auto* color = left.handler->GetSceneObject().GetComponentInChildren<RopeStrainColor>();
   ASSERT_NE(color, nullptr);
   const glm::vec4 start = color->StartColor();
-  const glm::vec4 red{1, 0, 0, 1};
+  const glm::vec4 darkest = RopeStrainColor::StrainColor(start, 1.0f);
   struct Case {
     float strain;
     float t;
   };
   for (const Case& c : {Case{0.5f, 0.0f}, Case{1.2f, 0.0f}, Case{2.1f, 0.5f}, Case{3.0f, 1.0f}, Case{5.0f, 1.0f}}) {
     color->UpdateColor(c.strain);
-    const glm::vec4 expected = start + (red - start) * c.t;
+    const glm::vec4 expected = RopeStrainColor::StrainColor(start, c.t);
+    EXPECT_FLOAT_EQ(RopeStrainColor::StrainShare(c.strain), c.t);
     EXPECT_LT(glm::distance(color->TargetColor(), expected), 1e-5f) << "strain " << c.strain;
   }
   // The blink reaches the strain colour within half a second and goes back the next half.
@@ -127,8 +128,7 @@ TEST_F(RopeLevelFixture, StrainColourRunsFromTheRopesColourAtOnePointTwoToRedAtT
     Frames(1);
   }
   const glm::vec4 shown = renderer->GetMaterial()->Color();
-  EXPECT_GT(shown.r, start.r - 1e-4f);
-  EXPECT_LT(shown.g, start.g);
+  EXPECT_LT(glm::distance(shown, darkest), glm::distance(start, darkest));
 }
 
 TEST_F(RopeLevelFixture, CuffMovesAreReplacedNotQueued) {

@@ -57,6 +57,17 @@ TEST_F(GameUiTest, ShownDuringPlayWithThePosePicture) {
   Bus().Fire(FinishSignal{true, 22, true});
   EXPECT_FALSE(view->ActiveSelf());
   for (auto* p : particles) EXPECT_TRUE(p->IsPlaying());
+  EXPECT_EQ(particles[0]->ParticleCount() + particles[1]->ParticleCount(), 12u) << "every particle of both bursts";
+}
+
+// Reduced motion: a quarter of each burst, at least one particle (5 and 7 give 1 and 1).
+TEST_F(GameUiTest, ReducedMotionPlaysFewerWinParticles) {
+  engine.GetSettings().SetInt("ReducedMotion", 1);
+  Build();
+  StartLevel();
+  Bus().Fire(FinishSignal{true, 22, true});
+  ASSERT_EQ(particles.size(), 2u);
+  for (auto* p : particles) EXPECT_EQ(p->ParticleCount(), 1u);
 }
 
 TEST_F(GameUiTest, ALostLevelHidesTheScreenAndPlaysNoParticles) {
