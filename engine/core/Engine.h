@@ -64,6 +64,9 @@ class Engine {
   bool Headless() const { return _config.headless; }
   glm::ivec2 ScreenSize() const { return _screen; }
   void SetScreenSize(glm::ivec2 size) { _screen = size; }
+  // The player's interface size (1 = as authored), which the UI canvases scale by.
+  float InterfaceScale() const { return _interfaceScale; }
+  void SetInterfaceScale(float scale) { _interfaceScale = scale; }
 
   // Systems run at a phase of the frame, by ascending order; a name is installed once.
   void AddSystem(Phase phase, int order, const std::string& name, std::function<void()> run);
@@ -115,6 +118,7 @@ class Engine {
 
   EngineConfig _config;
   glm::ivec2 _screen;
+  float _interfaceScale = 1.0f;
   Time _time;
   Input _input;
   SceneManager _scenes;

@@ -12,22 +12,16 @@
 
 namespace engine::ui {
 
-namespace {
-// The interface size belongs to one engine: a later engine on this thread starts at 1.
-struct UserScaleSlot {
-  const Engine* engine = nullptr;
-  float scale = 1.0f;
-};
-thread_local UserScaleSlot gUserScale;
-}  // namespace
-
+// The interface size belongs to the current engine: every engine starts at 1, even one made where
+// an earlier one lay.
 void Canvas::SetUserScale(float scale) {
   if (!std::isfinite(scale)) scale = 1.0f;
-  gUserScale = {Engine::Current(), std::clamp(scale, 0.5f, 3.0f)};
+  if (Engine* e = Engine::Current()) e->SetInterfaceScale(std::clamp(scale, 0.5f, 3.0f));
 }
 
 float Canvas::UserScale() {
-  return gUserScale.engine && gUserScale.engine == Engine::Current() ? gUserScale.scale : 1.0f;
+  const Engine* e = Engine::Current();
+  return e ? e->InterfaceScale() : 1.0f;
 }
 
 void Canvas::Awake() {
