@@ -192,3 +192,17 @@ TEST(InterfaceSize, ScalesTheCanvasAndShrinksWhatNoLongerFits) {
   }
   Canvas::SetUserScale(1.0f);
 }
+
+TEST(InterfaceSize, EveryEngineStartsAsAuthoredEvenWhereAnEarlierOneLay) {
+  // Sessions replayed one after another make each engine in the same place: the size one player
+  // chose must not carry over to the next.
+  alignas(Engine) unsigned char place[sizeof(Engine)];
+  for (int i = 0; i < 2; ++i) {
+    auto* engine = new (place) Engine(Screen({540, 960}));
+    EXPECT_FLOAT_EQ(Canvas::UserScale(), 1.0f) << "engine " << i;
+    Canvas::SetUserScale(1.5f);
+    EXPECT_FLOAT_EQ(Canvas::UserScale(), 1.5f);
+    engine->~Engine();
+  }
+  EXPECT_FLOAT_EQ(Canvas::UserScale(), 1.0f) << "no engine";
+}
