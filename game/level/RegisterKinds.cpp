@@ -11,6 +11,7 @@
 #include "game/level/CursorHandler.h"
 #include "game/level/GameSounds.h"
 #include "game/level/GameUi.h"
+#include "game/level/HintUi.h"
 #include "game/level/KeepClear.h"
 #include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
@@ -31,6 +32,7 @@ void RegisterKinds() {
   registry.Add<LevelHelper, InjectedMono>("LevelHelper");
   registry.Add<TutorialPoints, InjectedMono>("TutorialPoints");
   registry.Add<TutorialUi, InjectedMono>("TutorialUi");
+  registry.Add<HintUi, InjectedMono>("HintUi");
   registry.Add<GameUi, InjectedMono>("GameUi");
   registry.Add<GameSounds, InjectedMono>("GameSounds");
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");
