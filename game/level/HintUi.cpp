@@ -14,7 +14,9 @@
 #include "game/flow/SceneProgression.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
+#include "game/gameplay/Configs.h"
 #include "game/gameplay/KatushkaHandler.h"
+#include "game/gameplay/RopeHandler.h"
 #include "game/gameplay/RopeHead.h"
 #include "game/level/Cursor.h"
 #include "game/services/AnalyticsHandler.h"
@@ -61,6 +63,7 @@ void HintUi::OnStart(const framework::OnStartLevel&) {
   const flow::LevelSolution* solution = _rating ? _rating->Solution() : nullptr;
   const size_t moves = solution ? solution->moves.size() : 0;
   _pulled.assign(moves, 0.0f);
+  _wasPulling.assign(moves, false);
   _objects.assign(moves, {});
   _ontos.assign(moves, {});
   engine::Scene* scene = GetSceneObject().GetScene();
@@ -126,8 +129,20 @@ void HintUi::Update() {
     engine::SceneObject* object = _objects[i].Get();
     auto* winch = object ? object->GetComponent<gameplay::KatushkaHandler>() : nullptr;
     if (!winch) continue;
-    if (winch->State == gameplay::KatushkaState::Pull) _pulled[i] += dt;
-    else if (winch->State != gameplay::KatushkaState::Attached) _pulled[i] = 0.0f;  // its head is off
+    if (winch->State == gameplay::KatushkaState::Pull) {
+      _pulled[i] += dt;
+      _wasPulling[i] = true;
+    } else if (winch->State != gameplay::KatushkaState::Attached) {
+      _pulled[i] = 0.0f;  // its head is off
+      _wasPulling[i] = false;
+    } else if (_wasPulling[i]) {
+      // A pull the rope's limit ended: reeled in as far as it goes, the move is done.
+      _wasPulling[i] = false;
+      const auto* rope = object->GetComponent<gameplay::RopeHandler>();
+      const float solutionHold = static_cast<float>(_rating->Solution()->moves[i].seconds);
+      if (rope && rope->RopeStrain() >= gameplay::GeneralOf(*this).MaxRopeStrain * kAtLimit)
+        _pulled[i] = std::max(_pulled[i], kHoldDone * solutionHold);
+    }
   }
   if (engine::Engine::Get().GetInput().GetMouseButtonDown()) {
     _idle = 0.0f;

@@ -7,7 +7,7 @@
 // winch for the move's time. The next move is the first move of the solution not done yet: a
 // drag is done while its head is cuffed to its limb (heads the player has already put on the
 // right limbs are skipped); a hold is done once its winch has pulled, with its head on, for
-// most of the move's time (kHoldDone of it). A hint costs the win a star (LevelRating).
+// most of the move's time (kHoldDone of it), or until its rope's strain limit stopped it. A hint costs the win a star (LevelRating).
 //
 // SKIP (shown during play from `_failsForSkip` failed tries on) moves on to the next level as
 // the next button of a win does, without the reward and without stars.
@@ -45,6 +45,7 @@ class Cursor;
 class HintUi : public framework::InjectedMono {
  public:
   static constexpr float kHoldDone = 0.8f;
+  static constexpr float kAtLimit = 0.98f;  // of the strain limit: a pull stopped there is done
   static std::string FailsKey(int buildIndex);
 
   void OnSyncStart() override;
@@ -88,6 +89,7 @@ class HintUi : public framework::InjectedMono {
   int _fails = 0;
   float _idle = 0.0f;
   std::vector<float> _pulled;  // per move of the solution: a hold's pull time with its head on
+  std::vector<bool> _wasPulling;
   std::vector<engine::Ref<engine::SceneObject>> _objects, _ontos;  // per move: what it names
   engine::TaskHandle _frameTask;
   engine::tween::Tween _moveTween;
