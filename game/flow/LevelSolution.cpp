@@ -44,6 +44,45 @@ std::string LevelSolution::PathFor(const std::string& scenePath) {
   return base + ".solution.json";
 }
 
+namespace {
+
+// One list of steps ("steps" or "lose") into its moves and the seconds it takes.
+bool ParseSteps(const json& steps, const std::string& where, std::vector<SolutionMove>& moves, double& total,
+                std::string& error) {
+  std::string why;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const json& step = steps[i];
+    auto fail = [&](const std::string& reason) {
+      error = where + "/" + std::to_string(i) + ": " + reason;
+      return false;
+    };
+    if (!step.is_object()) return fail("expected a step object, found " + engine::ShowJson(step));
+    double seconds = 0.0, settle = 0.0;
+    if (step.contains("drag")) {
+      SolutionMove move;
+      if (!Path(step, "drag", move.object, why) || !Path(step, "onto", move.onto, why) ||
+          !Seconds(step, "seconds", seconds, why) || !Seconds(step, "settle", settle, why))
+        return fail(why);
+      move.seconds = seconds;
+      moves.push_back(std::move(move));
+    } else if (step.contains("hold")) {
+      SolutionMove move;
+      move.kind = SolutionMove::Kind::Hold;
+      if (!Path(step, "hold", move.object, why) || !Seconds(step, "seconds", seconds, why)) return fail(why);
+      move.seconds = seconds;
+      moves.push_back(std::move(move));
+    } else if (step.contains("wait")) {
+      if (!Seconds(step, "wait", seconds, why)) return fail(why);
+    } else if (!step.contains("tap")) {
+      return fail("a step is a \"tap\", \"wait\", \"drag\" or \"hold\"");
+    }
+    total += seconds + settle;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<LevelSolution> LevelSolution::Parse(const std::string& text, const std::string& shownName, std::string& error) {
   json doc;
   std::string why;
@@ -55,35 +94,16 @@ std::optional<LevelSolution> LevelSolution::Parse(const std::string& text, const
     error = shownName + ": expected an object with a list of \"steps\"";
     return std::nullopt;
   }
+  if (doc.contains("lose") && !doc["lose"].is_array()) {
+    error = shownName + ": /lose: expected a list of steps";
+    return std::nullopt;
+  }
   LevelSolution solution;
-  const json& steps = doc["steps"];
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const json& step = steps[i];
-    auto fail = [&](const std::string& reason) {
-      error = shownName + ": /steps/" + std::to_string(i) + ": " + reason;
-      return std::nullopt;
-    };
-    if (!step.is_object()) return fail("expected a step object, found " + engine::ShowJson(step));
-    double seconds = 0.0, settle = 0.0;
-    if (step.contains("drag")) {
-      SolutionMove move;
-      if (!Path(step, "drag", move.object, why) || !Path(step, "onto", move.onto, why) ||
-          !Seconds(step, "seconds", seconds, why) || !Seconds(step, "settle", settle, why))
-        return fail(why);
-      move.seconds = seconds;
-      solution.moves.push_back(std::move(move));
-    } else if (step.contains("hold")) {
-      SolutionMove move;
-      move.kind = SolutionMove::Kind::Hold;
-      if (!Path(step, "hold", move.object, why) || !Seconds(step, "seconds", seconds, why)) return fail(why);
-      move.seconds = seconds;
-      solution.moves.push_back(std::move(move));
-    } else if (step.contains("wait")) {
-      if (!Seconds(step, "wait", seconds, why)) return fail(why);
-    } else if (!step.contains("tap")) {
-      return fail("a step is a \"tap\", \"wait\", \"drag\" or \"hold\"");
-    }
-    solution.seconds += seconds + settle;
+  double loseSeconds = 0.0;
+  if (!ParseSteps(doc["steps"], "/steps", solution.moves, solution.seconds, why) ||
+      (doc.contains("lose") && !ParseSteps(doc["lose"], "/lose", solution.loseMoves, loseSeconds, why))) {
+    error = shownName + ": " + why;
+    return std::nullopt;
   }
   return solution;
 }

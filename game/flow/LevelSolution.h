@@ -25,6 +25,8 @@ struct SolutionMove {
 struct LevelSolution {
   std::vector<SolutionMove> moves;
   double seconds = 0.0;  // every step's time summed: what the solution takes from the tap to start
+  // A trap level's losing script ("lose"): the moves that tear a limb off. Empty elsewhere.
+  std::vector<SolutionMove> loseMoves;
 
   // The number of ropes the solution attaches: the fewest that win.
   int Ropes() const;

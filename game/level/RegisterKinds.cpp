@@ -16,6 +16,7 @@
 #include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
 #include "game/level/PlayWinParticles.h"
+#include "game/level/StrainLesson.h"
 #include "game/level/TutorialPoints.h"
 #include "game/level/TutorialUi.h"
 
@@ -33,6 +34,7 @@ void RegisterKinds() {
   registry.Add<TutorialPoints, InjectedMono>("TutorialPoints");
   registry.Add<TutorialUi, InjectedMono>("TutorialUi");
   registry.Add<HintUi, InjectedMono>("HintUi");
+  registry.Add<StrainLesson, InjectedMono>("StrainLesson");
   registry.Add<GameUi, InjectedMono>("GameUi");
   registry.Add<GameSounds, InjectedMono>("GameSounds");
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");

@@ -18,6 +18,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Settings.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/flow/PausedNotice.h"
 #include "game/framework/GamePause.h"
 #include "game/framework/MonoDI.h"
@@ -25,6 +27,7 @@
 #include "game/framework/Signals.h"
 #include "game/level/Cursor.h"
 #include "game/level/HintUi.h"
+#include "game/level/StrainLesson.h"
 #include "session/SolutionPlayer.h"
 #include "session/SolutionScript.h"
 #include "tools/LevelSession.h"
@@ -58,6 +61,7 @@ struct PlayAidsTest : ::testing::Test {
   ~PlayAidsTest() override { fs::remove_all(data); }
 
   void Open(int level) {
+    session.reset();  // one game at a time on the folder
     tools::SessionOptions options;
     options.buildList = (fs::path(ROPEPOSE_SOURCE_DIR) / "assets" / "build.json").string();
     options.level = level;
@@ -239,6 +243,44 @@ TEST_F(PlayAidsTest, AfterTheWindowComesBackTheLevelWaitsForATapOnThePausedNotic
     EXPECT_GT(engine::Time::Get().time, before);
     EXPECT_EQ(Shown("GameScreens/StartMenu/Overlay"), !c.started) << "the resuming tap is the notice's only";
   }
+}
+
+// Level 4 is the first that can tear a limb off: on its start overlay, before the player may
+// act, the tutorial's hand holds the trap's winch while the strain meter fills to red, and the
+// panel says what a tear is. Seen to its end, it is not shown again.
+TEST_F(PlayAidsTest, TheFirstTrapTeachesStrainAndTearingBeforeThePlayerActs) {
+  const std::string lesson = "GameScreens/PlayAids/Lesson/";
+  for (bool waitForTheEnd : {false, true}) {
+    SCOPED_TRACE(waitForTheEnd ? "seen to the end" : "started at once");
+    Open(4);
+    ASSERT_TRUE(Shown("GameScreens/StartMenu/Overlay"));
+    ASSERT_TRUE(Shown(lesson + "View"));
+    auto* fill = Active().Find(lesson + "View/Card/Meter/Fill");
+    auto width = [&] { return fill->GetComponent<engine::ui::RectTransform>()->sizeDelta.x; };
+    auto red = [&] { return fill->GetComponent<engine::ui::Image>()->color.r - fill->GetComponent<engine::ui::Image>()->color.g; };
+    const float startWidth = width(), startRed = red();
+    // The hand on the winch the losing script pulls.
+    const glm::vec2 winch = ScreenOf("Winches/Left Winch");
+    const glm::vec3 hand = Active().Find(lesson + "Hand")->GetTransform().Position();
+    EXPECT_TRUE(Shown(lesson + "Hand"));
+    EXPECT_NEAR(hand.x, winch.x, 2.0f);
+    EXPECT_NEAR(hand.y, winch.y, 2.0f);
+    if (waitForTheEnd) {
+      Seconds(1.5f);
+      EXPECT_GT(width(), startWidth) << "the strain rises";
+      EXPECT_GT(red(), startRed + 0.1f) << "towards red";
+      Seconds(game::level::StrainLesson::kFillSeconds);
+      EXPECT_GT(red(), 0.7f) << "full strain is red";
+    }
+    TapToStart();
+    EXPECT_FALSE(Shown(lesson + "View")) << "the tap to start closes it";
+    EXPECT_FALSE(Shown("GameScreens/StartMenu/Overlay")) << "and starts the level: the panel takes no press";
+    EXPECT_EQ(E().GetSettings().GetInt(game::level::StrainLesson::SeenKey, 0), waitForTheEnd ? 1 : 0);
+  }
+  // Seen once: the next try goes straight to play.
+  ASSERT_TRUE(session->TapButton(result, "GameScreen/View/Replay"));
+  session->Frames(result, 4);
+  EXPECT_FALSE(Shown(lesson + "View"));
 }
 
 }  // namespace

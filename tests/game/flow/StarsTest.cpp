@@ -85,7 +85,8 @@ TEST(LevelSolutionParse, MovesRopesAndTime) {
   std::string error;
   auto s = LevelSolution::Parse(R"({"steps": [{"tap": [0.5, 0.4]}, {"wait": 0.5},
       {"drag": "W/A/Head", "onto": "Hero/Hand/AttachPoint", "seconds": 0.8, "settle": 0.5},
-      {"hold": "W/A", "seconds": 2.5}, {"drag": "W/B/Head", "onto": "Hero/Foot/AttachPoint", "seconds": 1}]})",
+      {"hold": "W/A", "seconds": 2.5}, {"drag": "W/B/Head", "onto": "Hero/Foot/AttachPoint", "seconds": 1}],
+      "lose": [{"hold": "W/B", "seconds": 3}]})",
                                 "level", error);
   ASSERT_TRUE(s) << error;
   ASSERT_EQ(s->moves.size(), 3u);
@@ -94,6 +95,8 @@ TEST(LevelSolutionParse, MovesRopesAndTime) {
   EXPECT_EQ(s->moves[1].kind, game::flow::SolutionMove::Kind::Hold);
   EXPECT_EQ(s->moves[1].object, "W/A");
   EXPECT_EQ(s->moves[2].onto, "Hero/Foot/AttachPoint");
+  ASSERT_EQ(s->loseMoves.size(), 1u);
+  EXPECT_EQ(s->loseMoves[0].object, "W/B");
   EXPECT_EQ(LevelSolution::PathFor("scenes/level04.json"), "scenes/level04.solution.json");
 
   struct Bad {
@@ -102,7 +105,8 @@ TEST(LevelSolutionParse, MovesRopesAndTime) {
   };
   for (const Bad& b : {Bad{"[1]", "a list of \"steps\""}, Bad{R"({"steps": [{"drag": "W/A/Head"}]})", "/steps/0: \"onto\""},
                        Bad{R"({"steps": [{"wait": 1}, {"hold": "W", "seconds": -1}]})", "/steps/1: \"seconds\""},
-                       Bad{R"({"steps": [{"jump": 1}]})", "/steps/0: a step is"}, Bad{"{", "not valid JSON"}}) {
+                       Bad{R"({"steps": [{"jump": 1}]})", "/steps/0: a step is"}, Bad{"{", "not valid JSON"},
+                       Bad{R"({"steps": [], "lose": [{"hold": ""}]})", "/lose/0: \"hold\""}}) {
     error.clear();
     EXPECT_FALSE(LevelSolution::Parse(b.text, "level", error)) << b.text;
     EXPECT_NE(error.find(b.says), std::string::npos) << error;
