@@ -134,6 +134,7 @@ void LevelSelect::BuildCards() {
     if (auto* button = card->GetComponent<engine::ui::Button>(); button && locked) {
       // Not reached yet: shown, not playable.
       button->interactable = false;
+      button->disabledColor = glm::vec4(1.0f);  // the card keeps its locked colour, opaque
       button->RefreshTint();
     } else if (button) {
       engine::Ref<LevelSelect> self(this);

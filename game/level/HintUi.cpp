@@ -93,8 +93,14 @@ void HintUi::OnFinish(const framework::FinishSignal& signal) {
 }
 
 std::optional<SolutionMove> HintUi::NextMove() const {
+  const int i = NextMoveIndex();
+  if (i < 0) return std::nullopt;
+  return _rating->Solution()->moves[static_cast<size_t>(i)];
+}
+
+int HintUi::NextMoveIndex() const {
   const flow::LevelSolution* solution = _rating ? _rating->Solution() : nullptr;
-  if (!solution || _objects.size() != solution->moves.size()) return std::nullopt;
+  if (!solution || _objects.size() != solution->moves.size()) return -1;
   for (size_t i = 0; i < solution->moves.size(); ++i) {
     const SolutionMove& m = solution->moves[i];
     engine::SceneObject* object = _objects[i].Get();
@@ -104,12 +110,12 @@ std::optional<SolutionMove> HintUi::NextMove() const {
       engine::SceneObject* onto = _ontos[i].Get();
       auto* point = onto ? onto->GetComponent<character::AttachPoint>() : nullptr;
       if (!head || !point) continue;
-      if (head->AttachedPoint.Get() != point) return m;
+      if (head->AttachedPoint.Get() != point) return static_cast<int>(i);
     } else if (_pulled[i] < kHoldDone * static_cast<float>(m.seconds)) {
-      return m;
+      return static_cast<int>(i);
     }
   }
-  return std::nullopt;
+  return -1;
 }
 
 bool HintUi::HintOffered() const { return _hintButton && _hintButton->GetSceneObject().ActiveSelf(); }
@@ -117,7 +123,7 @@ bool HintUi::SkipOffered() const { return _skipButton && _skipButton->GetSceneOb
 bool HintUi::GhostShown() const { return _ghost && _ghost->GetSceneObject().ActiveSelf(); }
 
 void HintUi::Offer() {
-  const bool hint = _playing && (_fails >= 1 || _idleOffered) && NextMove().has_value();
+  const bool hint = _playing && (_fails >= 1 || _idleOffered) && NextMoveIndex() >= 0;
   if (_hintButton) _hintButton->GetSceneObject().SetActive(hint);
   if (_skipButton) _skipButton->GetSceneObject().SetActive(_playing && _fails >= _failsForSkip);
 }

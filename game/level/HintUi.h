@@ -72,6 +72,7 @@ class HintUi : public framework::InjectedMono {
   void OnStart(const framework::OnStartLevel&);
   void OnFinish(const framework::FinishSignal& signal);
   void Offer();
+  int NextMoveIndex() const;  // -1: none
   void HideGhost();
   int BuildIndex() const;
   engine::Task GhostCor(flow::SolutionMove move);

@@ -23,6 +23,8 @@ void StrainLesson::Describe(engine::data::Kind<StrainLesson>& k) {
   k.Field("_meter", &StrainLesson::_meter);
   k.Field("_meterImage", &StrainLesson::_meterImage);
   k.Field("_caption", &StrainLesson::_caption);
+  k.Field("_card", &StrainLesson::_card);
+  k.Field("_cardY", &StrainLesson::_cardY);
   k.Field("_calmColor", &StrainLesson::_calmColor);
   k.Field("_strainedColor", &StrainLesson::_strainedColor);
   framework::Injection(k).Find("_rating", &StrainLesson::_rating);
@@ -74,6 +76,10 @@ engine::Task StrainLesson::LessonCor() {
   engine::Scene* scene = GetSceneObject().GetScene();
   engine::SceneObject* winch = scene && !winchPath.empty() ? scene->Find(winchPath) : nullptr;
   const engine::render::Camera* camera = engine::render::Camera::Main();
+  if (_card && winch && camera) {
+    const float y = camera->WorldToScreenPoint(winch->GetTransform().Position()).y;
+    _card->anchoredPosition.y = y > engine::render::Camera::ScreenSize().y * 0.5f ? _cardY.y : _cardY.x;
+  }
   for (;;) {
     if (_caption) _caption->SetText("Holding a winch tightens its rope.\nWatch its strain rise: the rope turns red.");
     Fill(0.0f);

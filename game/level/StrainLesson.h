@@ -7,6 +7,7 @@
 // a player who tapped to start before the end sees it again on the next try. The panel takes no
 // press: the tap to start stays the overlay's.
 
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/Ref.h"
@@ -50,6 +51,10 @@ class StrainLesson : public framework::InjectedMono {
   engine::Ref<engine::ui::RectTransform> _meter;  // the fill, grown across its bar
   engine::Ref<engine::ui::Image> _meterImage;
   engine::Ref<engine::ui::Text> _caption;
+  // The panel's card, placed clear of the winch: at `_cardY.x` when the winch is in the lower
+  // half of the screen, at `_cardY.y` when it is in the upper half.
+  engine::Ref<engine::ui::RectTransform> _card;
+  glm::vec2 _cardY{150.0f, -40.0f};
   glm::vec4 _calmColor{0.93f, 0.86f, 0.72f, 1.0f};
   glm::vec4 _strainedColor{0.9f, 0.12f, 0.1f, 1.0f};
   engine::Ref<flow::LevelRating> _rating;
