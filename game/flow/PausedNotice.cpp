@@ -1,5 +1,6 @@
 #include "game/flow/PausedNotice.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -44,9 +45,16 @@ void PausedNotice::Update() {
     _closing = false;
     _view->SetActive(false);
   }
-  if (pause->Holds(GamePause::Focus) && !pause->Holds(GamePause::Notice)) {
-    pause->Set(GamePause::Notice, true);
-    _view->SetActive(true);
+  if (pause->Holds(GamePause::Focus)) {
+    _away += engine::Time::Get().unscaledDeltaTime;
+    if (!pause->Holds(GamePause::Notice)) {
+      pause->Set(GamePause::Notice, true);
+      _view->SetActive(true);
+    }
+  } else if (_away > 0.0f) {
+    // Back: a flicker of focus (a window opening and closing over the game) resumes by itself.
+    if (_away < kFlicker) Resume();
+    _away = 0.0f;
   }
 }
 

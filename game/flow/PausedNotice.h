@@ -3,7 +3,8 @@
 // minimised) the level does not run on by itself when it comes back. The notice covers the
 // screen and holds the pause (GamePause::Notice) until the player taps it; then the level
 // resumes where it stood. The tap is the notice's own: the notice stays up through the frame of
-// the tap, so nothing under it (the start overlay, a rope) takes that release.
+// the tap, so nothing under it (the start overlay, a rope) takes that release. Focus away for
+// less than kFlicker seconds of real time resumes by itself.
 
 #include "engine/core/Ref.h"
 #include "engine/data/Registry.h"
@@ -17,6 +18,8 @@ namespace game::flow {
 
 class PausedNotice : public framework::InjectedMono {
  public:
+  static constexpr float kFlicker = 0.25f;
+
   void OnSyncStart() override;
 
   bool IsShown() const;
@@ -33,6 +36,7 @@ class PausedNotice : public framework::InjectedMono {
   engine::Ref<engine::SceneObject> _view;
   engine::Ref<engine::ui::Button> _resumeButton;  // the tap target, over the whole screen
   bool _closing = false;
+  float _away = 0.0f;  // real seconds the window has been away
 };
 
 }  // namespace game::flow

@@ -227,8 +227,17 @@ TEST_F(PlayAidsTest, AfterTheWindowComesBackTheLevelWaitsForATapOnThePausedNotic
     SCOPED_TRACE(c.name);
     Open(1);
     if (c.started) TapToStart();
+    // A flicker of focus resumes by itself.
     E().GetInput().QueueFocus(false);
     session->Frames(result, 3);
+    EXPECT_TRUE(Shown("GameScreens/PlayAids/Paused/View"));
+    E().GetInput().QueueFocus(true);
+    session->Frames(result, 3);
+    EXPECT_FALSE(Shown("GameScreens/PlayAids/Paused/View"));
+    EXPECT_EQ(engine::Time::Get().timeScale, 1.0f);
+
+    E().GetInput().QueueFocus(false);
+    Seconds(1.0f);
     const double before = engine::Time::Get().time;
     EXPECT_TRUE(Shown("GameScreens/PlayAids/Paused/View"));
     E().GetInput().QueueFocus(true);
