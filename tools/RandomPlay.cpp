@@ -32,6 +32,7 @@
 #include "engine/ui/Text.h"
 #include "game/character/AttachPoint.h"
 #include "game/flow/FinishView.h"
+#include "game/flow/LevelStars.h"
 #include "game/framework/InjectedMono.h"
 #include "game/framework/SignalBus.h"
 #include "game/framework/Signals.h"
@@ -212,6 +213,8 @@ class Session {
   Cause _cause = Cause::None;
   int _causeCard = 0;
   std::string _causeButton;
+  // A skipped level and the stars it had before: a skip gives none.
+  std::optional<std::pair<int, int>> _skippedStars;
   std::vector<std::string> _clicks;  // buttons clicked in the frame just played
   std::vector<engine::Ref<engine::ui::Button>> _hooked;  // the buttons of this scene that tell it their clicks
   std::deque<std::string> _expected;  // progression reports due, in order
@@ -558,7 +561,8 @@ void Session::OnClick(const std::string& path) {
   auto has = [&](const char* text) { return path.find(text) != std::string::npos; };
   Cause cause = Cause::None;
   int card = 0;
-  if (has("Success/") && path.ends_with("/Button")) {
+  const bool skip = has("PlayAids/Skip");
+  if ((has("Success/") && path.ends_with("/Button")) || skip) {
     cause = Cause::Next;
   } else if ((has("Fail/") && path.ends_with("/Button")) || has("GameScreen/View/Replay")) {
     cause = Cause::Retry;
@@ -568,6 +572,17 @@ void Session::OnClick(const std::string& path) {
   }
   if (cause == Cause::None) return;
   Say("clicked " + path);
+  if (skip) {
+    // As if won, without the reward: the level reached counts as left, an earlier one counts
+    // nothing, and its stars stay what they were.
+    if (_playing.kind == Kind::Progress && !_playing.winCounted) {
+      _count = _count == std::numeric_limits<int>::max() ? _count : _count + 1;
+      _reached = std::max(_reached, _playing.buildIndex + 1);
+      _playing.winCounted = true;
+    }
+    _skippedStars.emplace(_playing.buildIndex,
+                          _engine->GetSettings().GetInt(game::flow::LevelStars::Key(_playing.buildIndex), 0));
+  }
   _cause = cause;
   _causeCard = card;
   _causeButton = path;
@@ -727,6 +742,13 @@ void Session::CheckStep() {
   const int reached = settings.GetInt("CurrentScene", 1), count = settings.GetInt("TotalFinishedScenes", 1),
             money = settings.GetInt("PlayerMoney", 0);
   char buffer[200];
+  if (_skippedStars) {
+    const int stars = settings.GetInt(game::flow::LevelStars::Key(_skippedStars->first), 0);
+    if (stars != _skippedStars->second)
+      return Fail("stars", "level " + std::to_string(_skippedStars->first) + " was skipped and its stars went from " +
+                               std::to_string(_skippedStars->second) + " to " + std::to_string(stars));
+    _skippedStars.reset();
+  }
   if (reached != _reached || count != _count || money != _money) {
     std::snprintf(buffer, sizeof buffer,
                   "stored CurrentScene %d TotalFinishedScenes %d PlayerMoney %d, expected %d %d %d (level %d as level %d)",
@@ -746,6 +768,9 @@ void Session::CheckStep() {
       return Fail("level label",
                   "the HUD reads \"" + hud->GetText() + "\" on level " + level + ", \"LEVEL " + label + "\" expected");
     if (_playing.successSeen) {
+      const int stars = settings.GetInt(game::flow::LevelStars::Key(_playing.buildIndex), 0);
+      if (stars < 1 || stars > game::flow::LevelStars::kMax)
+        return Fail("stars", "level " + level + " was won and keeps " + std::to_string(stars) + " stars");
       const engine::ui::Text* title = textAt("GameScreens/Success/View/Card/Title");
       if (!title) return Fail("level label", "level " + level + "'s success screen has no title at Success/View/Card/Title");
       if (title->GetText() != "Level " + label)

@@ -10,12 +10,14 @@
 //   level label      the HUD's "LEVEL n" and the success title's "Level n" name the level being
 //                    played: the stored level count for the level reached (or any level after
 //                    the last one), the card's number for a level replayed from the level select
-//   loaded level     NEXT goes to the level reached (at random past the last one), RETRY and
+//   loaded level     NEXT (and SKIP, after two failed tries) goes to the level reached (at random past the last one), RETRY and
 //                    TRY AGAIN play the same level again (the level reached past the last one),
 //                    a card plays its level, a launch the level reached
 //   stored progress  "CurrentScene", "TotalFinishedScenes" and "PlayerMoney": a won level pays
 //                    its reward when its success screen opens; a win of the level reached counts
-//                    it, a replay of an earlier level changes no count
+//                    it, a replay of an earlier level changes no count; a skip counts as a win
+//                    without the reward
+//   stars            a won level keeps one to three stars; a skipped one keeps what it had
 //   analytics        the progression reports in the order the game sends them: start with each
 //                    level, complete on NEXT, fail on the fail screen (with the level reached) and
 //                    on a replay, nothing else

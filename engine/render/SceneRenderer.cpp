@@ -334,13 +334,15 @@ struct SceneRenderer::Impl {
     io.LogFilename = nullptr;
     bool haveFiles = std::filesystem::exists(kRegularFont) && std::filesystem::exists(kBoldFont);
     if (!haveFiles) Log::Warning(std::string("render: ") + kRegularFont + " is missing; texts use the built-in font");
+    // Latin-1, and the two stars of the level ratings.
+    static const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2605, 0x2606, 0};
     for (float size : kFontSizes) {
       ImFontConfig cfg;
       cfg.OversampleH = 2;
       cfg.OversampleV = 1;
       if (haveFiles) {
-        regular.push_back(io.Fonts->AddFontFromFileTTF(kRegularFont, size, &cfg));
-        bold.push_back(io.Fonts->AddFontFromFileTTF(kBoldFont, size, &cfg));
+        regular.push_back(io.Fonts->AddFontFromFileTTF(kRegularFont, size, &cfg, kGlyphs));
+        bold.push_back(io.Fonts->AddFontFromFileTTF(kBoldFont, size, &cfg, kGlyphs));
       } else {
         cfg.SizePixels = size;
         regular.push_back(io.Fonts->AddFontDefault(&cfg));

@@ -7,6 +7,7 @@
 #include "engine/core/Settings.h"
 #include "engine/core/SceneObject.h"
 #include "game/flow/FinishView.h"
+#include "game/flow/LevelRating.h"
 #include "game/flow/SceneProgression.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
@@ -25,7 +26,8 @@ void FinishLevelHandler::Describe(engine::data::Kind<FinishLevelHandler>& k) {
       .In("_analytics", &FinishLevelHandler::_analytics)
       .In("_progression", &FinishLevelHandler::_progression)
       .In("_money", &FinishLevelHandler::_money)
-      .In("_wait", &FinishLevelHandler::_wait);
+      .In("_wait", &FinishLevelHandler::_wait)
+      .Find("_rating", &FinishLevelHandler::_rating);
 }
 
 void FinishLevelHandler::OnSyncStart() { SignalBus->Sub<&FinishLevelHandler::OnFinishLevel>(this); }
@@ -53,6 +55,7 @@ void FinishLevelHandler::OnFinishLevel(const framework::FinishSignal& signal) {
 }
 
 void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
+  int stars = 0;
   {
     // The reward and the level's count go to the store in one commit: a game closed on the
     // success screen resumes at the next level with this reward paid once.
@@ -60,6 +63,7 @@ void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
     if (_money) _money->Add(signal.AmountOfPoints);
     else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no MoneySystem, the reward is not paid");
     if (SceneProgression) SceneProgression->CountWin();
+    if (_rating) stars = _rating->Record();
   }
   // The success screen promises the win is kept: it waits for the disk, never the game thread.
   engine::Settings& settings = engine::Engine::Get().GetSettings();
@@ -69,18 +73,24 @@ void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
   if (engine::Engine::Get().Headless())
     settings.WaitDurable(ticket, std::chrono::milliseconds(static_cast<int>(kWinSyncWait * 1000)));
   if (settings.Durability(ticket) != engine::Settings::Sync::Pending) {
-    if (_success) _success->Show(signal.ShowPoints, signal.AmountOfPoints);
+    OpenSuccess(signal, stars);
     return;
   }
-  _frameTask = StartTask(ShowWhenSaved(ticket, signal));
+  _frameTask = StartTask(ShowWhenSaved(ticket, signal, stars));
 }
 
-engine::Task FinishLevelHandler::ShowWhenSaved(engine::Settings::Ticket ticket, framework::FinishSignal signal) {
+void FinishLevelHandler::OpenSuccess(const framework::FinishSignal& signal, int stars) {
+  if (!_success) return;
+  _success->Show(signal.ShowPoints, signal.AmountOfPoints);
+  _success->ShowStars(stars);
+}
+
+engine::Task FinishLevelHandler::ShowWhenSaved(engine::Settings::Ticket ticket, framework::FinishSignal signal, int stars) {
   auto since = std::chrono::steady_clock::now();
   while (engine::Engine::Get().GetSettings().Durability(ticket) == engine::Settings::Sync::Pending &&
          std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count() < kWinSyncWait)
     co_await engine::NextFrame();
-  if (_success) _success->Show(signal.ShowPoints, signal.AmountOfPoints);
+  OpenSuccess(signal, stars);
 }
 
 void FinishLevelHandler::ShowLose(framework::FinishSignal signal) {

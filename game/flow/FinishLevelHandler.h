@@ -1,6 +1,6 @@
 #pragma once
 // The end of a level. The first FinishSignal of the scene decides it: after _delayOnWin seconds
-// a win pays its reward into the player's money and, once the store has synced it to the disk
+// a win pays its reward into the player's money, keeps its stars (LevelRating) and, once the store has synced it to the disk
 // (or said it can't, or kWinSyncWait seconds passed), opens the success screen; after
 // _delayOnLose seconds a loss is reported to analytics (with the build index of the level
 // played: CurrentScene for the level reached, the scene itself for a replayed one)
@@ -26,6 +26,7 @@ class MoneySystem;
 namespace game::flow {
 
 class FinishView;
+class LevelRating;
 class SceneProgression;
 
 class FinishLevelHandler : public framework::InjectedMono {
@@ -49,7 +50,8 @@ class FinishLevelHandler : public framework::InjectedMono {
   void ShowWin(framework::FinishSignal signal);
   void ShowLose(framework::FinishSignal signal);
   // Opens the success screen once the win is on the disk (or the disk has said it can't be).
-  engine::Task ShowWhenSaved(engine::Settings::Ticket ticket, framework::FinishSignal signal);
+  engine::Task ShowWhenSaved(engine::Settings::Ticket ticket, framework::FinishSignal signal, int stars);
+  void OpenSuccess(const framework::FinishSignal& signal, int stars);
 
   engine::Ref<services::AnalyticsHandler> _analytics;
   engine::Ref<flow::SceneProgression> _progression;
@@ -57,6 +59,7 @@ class FinishLevelHandler : public framework::InjectedMono {
   engine::Ref<framework::WaitSystem> _wait;
   engine::Ref<FinishView> _success;
   engine::Ref<FinishView> _fail;
+  engine::Ref<LevelRating> _rating;  // optional: the win's stars
   float _delayOnWin = 2.0f;
   float _delayOnLose = 2.0f;
   bool _wasCalled = false;

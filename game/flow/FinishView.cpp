@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/flow/FinishLevelHandler.h"
+#include "game/flow/LevelStars.h"
 #include "game/flow/SceneProgression.h"
 #include "game/framework/InjectionTable.h"
 #include "game/util/StringUtils.h"
@@ -36,6 +37,7 @@ void FinishView::Describe(engine::data::Kind<FinishView>& k) {
   k.Field("_view", &FinishView::_view);
   k.Field("_onPress", &FinishView::_onPress);
   k.Field("_collectButton", &FinishView::_collectButton);
+  k.Field("_stars", &FinishView::_stars);
   (void)framework::Injection(k);
 }
 
@@ -58,6 +60,12 @@ void FinishView::Show(bool showEarn, int amountEarn) {
   if (_earn) _earn->SetActive(showEarn);
   if (_earnText) _earnText->SetText(util::StringUtils::ToKMB(static_cast<std::int32_t>(amountEarn)));
   if (_levelText && SceneProgression) _levelText->SetText("Level " + std::to_string(SceneProgression->LevelPlayed()));
+}
+
+void FinishView::ShowStars(int stars) {
+  if (!_stars) return;
+  _stars->GetSceneObject().SetActive(stars > 0);
+  _stars->SetText(LevelStars::Text(stars));
 }
 
 void FinishView::OnCollect() {

@@ -1,7 +1,7 @@
 #pragma once
 // One end-of-level screen (success or fail). Hidden at start-up; Show fills in the reward (as a
 // money label, "$22") and the title ("Level " and the number of the level just played) and
-// opens it. Its collect button runs every press action in order: each names a
+// opens it; the success screen shows the win's stars too. Its collect button runs every press action in order: each names a
 // FinishLevelHandler and which of its two moves to make, or is an action added in code.
 //
 //   "_onPress": [{"Target": {"$ref": "finish"}, "Method": "OnPressNext"}]
@@ -41,6 +41,8 @@ class FinishView : public framework::InjectedMono {
   void OnSyncStart() override;
 
   void Show(bool showEarn, int amountEarn);
+  // The stars of the win (hidden for 0: a screen without a rating).
+  void ShowStars(int stars);
   // The collect button's handler: every press action, in order.
   void OnCollect();
   void AddOnPress(std::function<void()> action);
@@ -57,6 +59,7 @@ class FinishView : public framework::InjectedMono {
   engine::Ref<engine::SceneObject> _view;
   std::vector<FinishPress> _onPress;
   engine::Ref<engine::ui::Button> _collectButton;  // optional: calls OnCollect
+  engine::Ref<engine::ui::Text> _stars;            // optional: the win's stars
 };
 
 }  // namespace game::flow

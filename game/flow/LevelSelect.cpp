@@ -10,6 +10,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/core/Settings.h"
+#include "game/flow/LevelStars.h"
 #include "game/flow/SceneProgression.h"
 #include "game/framework/InjectionTable.h"
 #include "game/services/SoundHandler.h"
@@ -41,6 +43,7 @@ void LevelSelect::Describe(engine::data::Kind<LevelSelect>& k) {
   k.Field("_playedColor", &LevelSelect::_playedColor);
   k.Field("_doneColor", &LevelSelect::_doneColor);
   k.Field("_nextColor", &LevelSelect::_nextColor);
+  k.Field("_lockedColor", &LevelSelect::_lockedColor);
   (void)framework::Injection(k);
 }
 
@@ -92,7 +95,8 @@ void LevelSelect::BuildCards() {
   int current = SceneProgression->CurrentScene();
   int reached = std::min(SceneProgression->LevelReached(), levels);
   int columns = std::max(1, _columns);
-  for (int level = 1; level <= reached; ++level) {
+  const engine::Settings& settings = engine::Engine::Get().GetSettings();
+  for (int level = 1; level <= levels; ++level) {
     std::string error;
     engine::SceneObject* card = engine::data::Instantiate(_cardTemplate, &grid->GetSceneObject().GetTransform(), &error);
     if (!card) {
@@ -100,10 +104,11 @@ void LevelSelect::BuildCards() {
       return;
     }
     card->SetName("Level" + std::to_string(level));
+    const bool locked = level > reached;
     bool done = level < current;
     bool next = level == current;
     int i = level - 1, col = i % columns, row = i / columns;
-    int inRow = std::min(columns, reached - row * columns);
+    int inRow = std::min(columns, levels - row * columns);
     if (auto* rect = card->GetComponent<engine::ui::RectTransform>()) {
       rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
       rect->pivot = {0.5f, 1.0f};
@@ -112,14 +117,26 @@ void LevelSelect::BuildCards() {
       rect->anchoredPosition = {-rowWidth * 0.5f + _cardSize.x * 0.5f + col * (_cardSize.x + _spacing.x),
                                 -row * (_cardSize.y + _spacing.y)};
     }
-    if (auto* image = card->GetComponent<engine::ui::Image>()) image->color = next ? _nextColor : done ? _doneColor : _playedColor;
+    if (auto* image = card->GetComponent<engine::ui::Image>())
+      image->color = locked ? _lockedColor : next ? _nextColor : done ? _doneColor : _playedColor;
     if (engine::SceneObject* pose = Child(*card, "Pose"))
       if (auto* raw = pose->GetComponent<engine::ui::RawImage>()) raw->texturePath = PosePicture(buildList[static_cast<size_t>(level)]);
     if (engine::SceneObject* number = Child(*card, "Number"))
       if (auto* text = number->GetComponent<engine::ui::Text>()) text->SetText(std::to_string(level));
-    SetActive(Child(*card, "Done"), done);
-    SetActive(Child(*card, "Next"), next);
-    if (auto* button = card->GetComponent<engine::ui::Button>()) {
+    SetActive(Child(*card, "Done"), done && !locked);
+    SetActive(Child(*card, "Next"), next && !locked);
+    SetActive(Child(*card, "Locked"), locked);
+    const int stars = locked ? 0 : LevelStars::Stored(settings, level);
+    if (engine::SceneObject* starsObject = Child(*card, "Stars")) {
+      starsObject->SetActive(stars > 0);
+      if (auto* text = starsObject->GetComponent<engine::ui::Text>()) text->SetText(LevelStars::Text(stars));
+    }
+    if (auto* button = card->GetComponent<engine::ui::Button>(); button && locked) {
+      // Not reached yet: shown, not playable.
+      button->interactable = false;
+      button->disabledColor = glm::vec4(1.0f);  // the card keeps its locked colour, opaque
+      button->RefreshTint();
+    } else if (button) {
       engine::Ref<LevelSelect> self(this);
       button->AddListener([self, level] {
         services::SoundHandler::Play(services::SoundHandler::Tap, 0.8f);

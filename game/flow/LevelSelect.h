@@ -1,14 +1,15 @@
 #pragma once
-// The level select screen, opened from the tap-to-start overlay: a card for every level reached
-// so far (1 .. the level reached, the number of levels read from the build list), each with the
-// level's target-pose picture (poses/<scene file name>.png) and its number. Finished levels
-// carry a "DONE" mark; the level reached and not yet finished stands out as "NEXT". A tap on a
-// card replays that level through scene progression, exactly as a replay counts (ReplayLevel);
-// the screen changes neither the progression rules nor what they store.
+// The level select screen, opened from the tap-to-start overlay: a card for every level of the
+// build (the number of levels read from the build list), each with the level's target-pose
+// picture (poses/<scene file name>.png), its number and the stars it was won with. Finished
+// levels carry a "DONE" mark; the level reached and not yet finished stands out as "NEXT";
+// levels past it are locked: greyed, marked "LOCKED", not playable. A tap on an open card
+// replays that level through scene progression, exactly as a replay counts (ReplayLevel); the
+// screen changes neither the progression rules nor what they store.
 //
 // The cards are built from an object template (`_cardTemplate`, "LevelCard") with the children
-// Pose (RawImage), Number (Text), Done and Next (marks shown or hidden); the card's own Image
-// takes `_doneColor`, `_nextColor` or `_playedColor`. They are laid out in rows of `_columns`
+// Pose (RawImage), Number (Text), Stars (Text), Done, Next and Locked (marks shown or hidden);
+// the card's own Image takes `_doneColor`, `_nextColor`, `_playedColor` or `_lockedColor`. They are laid out in rows of `_columns`
 // from the top of `_grid`.
 
 #include <string>
@@ -57,6 +58,7 @@ class LevelSelect : public framework::InjectedMono {
   glm::vec4 _playedColor{1.0f, 1.0f, 1.0f, 1.0f};
   glm::vec4 _doneColor{1.0f, 1.0f, 1.0f, 1.0f};
   glm::vec4 _nextColor{1.0f, 0.55f, 0.12f, 1.0f};
+  glm::vec4 _lockedColor{0.45f, 0.5f, 0.58f, 1.0f};
   bool _isOpen = false;
   bool _built = false;
 };

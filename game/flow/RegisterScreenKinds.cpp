@@ -6,10 +6,12 @@
 #include "game/flow/ClickTutoralUi.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/FinishView.h"
+#include "game/flow/LevelRating.h"
 #include "game/flow/LevelSelect.h"
 #include "game/flow/LevelText.h"
 #include "game/flow/MoneyText.h"
 #include "game/flow/MoneyView.h"
+#include "game/flow/PausedNotice.h"
 #include "game/flow/StartMenu.h"
 #include "game/flow/UiProgressView.h"
 #include "game/flow/UiProgressViewBar.h"
@@ -27,6 +29,8 @@ void RegisterScreenKinds() {
   registry.Add<LevelSelect, InjectedMono>("LevelSelect");
   registry.Add<FinishLevelHandler, InjectedMono>("FinishLevelHandler");
   registry.Add<FinishView, InjectedMono>("FinishView");
+  registry.Add<LevelRating, InjectedMono>("LevelRating");
+  registry.Add<PausedNotice, InjectedMono>("PausedNotice");
   registry.Add<LevelText, InjectedMono>("LevelText");
   registry.Add<MoneyText, InjectedMono>("MoneyText");
   registry.Add<MoneyView, InjectedMono>("MoneyView");

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "game/flow/LevelStars.h"
 #include "game/framework/InjectionTable.h"
 #include "game/services/AnalyticsHandler.h"
 
@@ -167,6 +168,7 @@ void SceneProgression::LoadNextScene(bool isFinalRandom) {
 void SceneProgression::LoadNextSceneFromFirstScene() { E().Scenes().LoadScene(ClampedLevel(*this, CurrentScene())); }
 
 void SceneProgression::OnSyncAfterStart() {
+  LevelStars::Migrate(E().GetSettings(), SceneCount() - 1);
   if (ActiveBuildIndex() < 1) return;
   if (auto* analytics = Analytics()) analytics->LevelStart(LevelPlayed());
 }

@@ -10,6 +10,7 @@
 // After the last level every next picks a level in 1..N-1 at random; a replay reloads the
 // level that "CurrentScene" names, clamped to N-1. Loads take effect at the end of the frame.
 // Reports level start (step 2 of every level scene), finish and restart to the analytics.
+// Step 2 of every scene also brings a progress stored by an older game up to date (LevelStars).
 //
 // A level other than the one reached can be playing: an earlier one picked on the level select
 // (or replayed after its win was counted), or one opened directly at start-up. Such a level is

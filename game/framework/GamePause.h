@@ -16,7 +16,8 @@ namespace game::framework {
 
 class GamePause : public engine::Component {
  public:
-  enum Reason : unsigned { Settings = 1u, Focus = 4u };
+  // Notice: the window is back, and the "Paused" notice waits for the player's tap.
+  enum Reason : unsigned { Settings = 1u, Focus = 4u, Notice = 8u };
 
   void Set(Reason reason, bool on);
   bool IsPaused() const { return _reasons != 0; }

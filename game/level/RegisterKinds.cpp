@@ -11,10 +11,12 @@
 #include "game/level/CursorHandler.h"
 #include "game/level/GameSounds.h"
 #include "game/level/GameUi.h"
+#include "game/level/HintUi.h"
 #include "game/level/KeepClear.h"
 #include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
 #include "game/level/PlayWinParticles.h"
+#include "game/level/StrainLesson.h"
 #include "game/level/TutorialPoints.h"
 #include "game/level/TutorialUi.h"
 
@@ -31,6 +33,8 @@ void RegisterKinds() {
   registry.Add<LevelHelper, InjectedMono>("LevelHelper");
   registry.Add<TutorialPoints, InjectedMono>("TutorialPoints");
   registry.Add<TutorialUi, InjectedMono>("TutorialUi");
+  registry.Add<HintUi, InjectedMono>("HintUi");
+  registry.Add<StrainLesson, InjectedMono>("StrainLesson");
   registry.Add<GameUi, InjectedMono>("GameUi");
   registry.Add<GameSounds, InjectedMono>("GameSounds");
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");

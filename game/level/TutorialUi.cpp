@@ -5,6 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "game/framework/GamePause.h"
 #include "game/framework/InjectionTable.h"
 #include "game/framework/SignalBus.h"
 #include "game/level/Cursor.h"
@@ -16,6 +17,7 @@ void TutorialUi::Describe(engine::data::Kind<TutorialUi>& k) {
   k.Field("_cursor", &TutorialUi::_cursor);
   k.Field("_clickTime", &TutorialUi::_clickTime).AtLeast(0.0f);
   k.Field("_moveTime", &TutorialUi::_moveTime).AtLeast(0.0f);
+  k.Field("_idleAgain", &TutorialUi::_idleAgain).AtLeast(0.0f);
   framework::Injection(k).Find("_tutorialPoints", &TutorialUi::_tutorialPoints);
 }
 
@@ -43,6 +45,7 @@ void TutorialUi::OnSyncStart() {
 }
 
 void TutorialUi::OnStart(const framework::OnStartLevel&) {
+  _started = true;
   _frameTask = StartTask(ShowTutorialCor());
   // The press of the tap that started the level, when it fell into this same frame, is the
   // start overlay's: the drag hint stays for the player's first press in the level.
@@ -52,6 +55,7 @@ void TutorialUi::OnStart(const framework::OnStartLevel&) {
 }
 
 void TutorialUi::OnAttach(const framework::OnAttachRope&) {
+  _attached = true;
   _frameTask = StartTask(ShowClickCor());
   StartTask(WaitForClick([this] { StopHold(); }));
 }
@@ -61,6 +65,8 @@ void TutorialUi::HideCursor() {
 }
 
 void TutorialUi::StopDrag() {
+  _dragStopped = true;
+  _idle = 0.0f;
   _frameTask.Stop();
   HideCursor();
   _moveTween.Kill();
@@ -71,6 +77,34 @@ void TutorialUi::StopHold() {
   _frameTask.Stop();
   HideCursor();
   engine::Engine::Get().GetSettings().SetInt(TutorialKey, 1);
+}
+
+void TutorialUi::Update() {
+  if (!_started || _attached || !_dragStopped || _idleAgain <= 0.0f) return;
+  const framework::GamePause* pause = framework::GamePause::Of(*this);
+  if (pause && pause->Holds(framework::GamePause::Settings)) {
+    _panelWasOpen = true;
+    return;
+  }
+  if (_panelWasOpen) {
+    _panelWasOpen = false;
+    ShowDragAgain();
+    return;
+  }
+  if (engine::Engine::Get().GetInput().GetMouseButton()) {
+    _idle = 0.0f;
+    return;
+  }
+  _idle += engine::Time::Get().deltaTime;
+  if (_idle >= _idleAgain) ShowDragAgain();
+}
+
+void TutorialUi::ShowDragAgain() {
+  _dragStopped = false;
+  _idle = 0.0f;
+  _moveTween.Kill();
+  if (_cursor) _cursor->ResetClick();
+  _frameTask = StartTask(ShowTutorialCor());
 }
 
 engine::Task TutorialUi::WaitForClick(std::function<void()> action, bool skipFirstFrame) {

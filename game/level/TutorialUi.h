@@ -7,6 +7,10 @@
 //
 // Every click watcher started (one at the level start, one per attachment) keeps running for the
 // rest of the level and acts on every later press.
+//
+// With `_idleAgain` above 0, the drag demonstration comes back until the first rope is on: after
+// that many seconds of play without a press, and as soon as the settings panel closes (a tap on
+// the menu button stopped it, and a player who opened the menu has not done the move yet).
 
 #include <functional>
 
@@ -34,6 +38,11 @@ class TutorialUi : public framework::InjectedMono {
   void OnSyncStart() override;
 
   const char* KindName() const override { return "TutorialUi"; }
+
+ protected:
+  void Update() override;
+
+ public:
   static void Describe(engine::data::Kind<TutorialUi>& k);
 
  private:
@@ -42,6 +51,7 @@ class TutorialUi : public framework::InjectedMono {
   void StopDrag();
   void StopHold();
   void HideCursor();
+  void ShowDragAgain();
 
   engine::Task ShowTutorialCor();
   engine::Task ShowClickCor();
@@ -57,6 +67,9 @@ class TutorialUi : public framework::InjectedMono {
   glm::vec3 _endPos{0.0f};
   glm::vec3 _buttonPos{0.0f};
   engine::tween::Tween _moveTween;
+  float _idleAgain = 0.0f;
+  bool _started = false, _attached = false, _dragStopped = false, _panelWasOpen = false;
+  float _idle = 0.0f;
 };
 
 }  // namespace game::level

@@ -23,6 +23,10 @@ void AnalyticsHandler::Restart(int index) {
   _wasSentFail = false;
 }
 
+void AnalyticsHandler::CustomEvent(const std::string& id) {
+  for (auto& p : _providers) p->CustomEvent(id);
+}
+
 void AnalyticsHandler::LevelFail(int index) {
   if (_wasSentFail) return;
   for (auto& p : _providers) p->FailLevel(index);

@@ -22,8 +22,8 @@ class AnalyticsHandler : public engine::Component {
   void LevelFinish(int index);
   void LevelFail(int index);
   void Restart(int index);
-  // Free-form events are not reported by this game.
-  void CustomEvent(const std::string&) {}
+  // A design event (a hint shown, a level skipped), to every provider.
+  void CustomEvent(const std::string& id);
 
   const std::vector<std::unique_ptr<IAnalytics>>& Providers() const { return _providers; }
   // Replaces the providers (a build that reports elsewhere too, or a test's recorder).

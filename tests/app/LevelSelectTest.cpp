@@ -19,6 +19,7 @@
 #include "engine/core/Settings.h"
 #include "engine/data/Assets.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
@@ -65,7 +66,8 @@ struct LevelSelectTest : ::testing::Test {
 
 TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
   {
-    // What five levels played through the next button leave in the store.
+    // What five levels played through the next button leave in the store of a game from before
+    // stars were counted.
     fs::create_directories(data);
     engine::Settings settings;
     settings.Open((data / "settings.db").string());
@@ -95,6 +97,10 @@ TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
     ASSERT_TRUE(Shown(card));
     EXPECT_EQ(Shown(card + "/Done"), level < 6);
     EXPECT_EQ(Shown(card + "/Next"), level == 6);
+    EXPECT_FALSE(Shown(card + "/Locked"));
+    // The levels finished before stars existed keep their win, with one star.
+    EXPECT_EQ(Shown(card + "/Stars"), level < 6);
+    if (level < 6) EXPECT_EQ(TextOf(card + "/Stars"), "\u2605\u2606\u2606");
     auto* pose = Active().Find(card + "/Pose")->GetComponent<engine::ui::RawImage>();
     ASSERT_NE(pose, nullptr);
     char expected[32];
@@ -102,7 +108,27 @@ TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
     EXPECT_EQ(pose->texturePath, expected);
     EXPECT_TRUE(fs::exists(engine::data::Assets::Root() / pose->texturePath)) << pose->texturePath;
   }
-  EXPECT_EQ(Active().Find(grid + "Level7"), nullptr) << "levels not reached have no card";
+  const int levels = session->Engine().Scenes().SceneCountInBuildSettings() - 1;
+  for (int level = 7; level <= levels; ++level) {
+    SCOPED_TRACE(level);
+    std::string card = grid + "Level" + std::to_string(level);
+    ASSERT_TRUE(Shown(card)) << "every level of the build has a card";
+    EXPECT_TRUE(Shown(card + "/Locked"));
+    EXPECT_FALSE(Shown(card + "/Stars") || Shown(card + "/Done") || Shown(card + "/Next"));
+  }
+  EXPECT_EQ(Active().Find(grid + "Level" + std::to_string(levels + 1)), nullptr);
+  // A locked card is not playable.
+  {
+    auto* rect = Active().Find(grid + "Level7")->GetComponent<engine::ui::RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    const engine::ui::Rect box = rect->WorldRect();
+    session->Engine().GetInput().QueuePress((box.min + box.max) * 0.5f);
+    session->Frames(result, 1);
+    session->Engine().GetInput().QueueRelease((box.min + box.max) * 0.5f);
+    session->Frames(result, 3);
+  }
+  ASSERT_EQ(Active().BuildIndex(), 6);
+  ASSERT_TRUE(Shown("GameScreens/LevelSelect/View"));
 
   ASSERT_TRUE(session->TapButton(result, "LevelSelect/View/Back"));
   session->Frames(result, 2);
@@ -135,6 +161,9 @@ TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
   }
   ASSERT_TRUE(Shown("GameScreens/Success/View")) << "level 3's solution did not win";
   EXPECT_EQ(TextOf("GameScreens/Success/View/Card/Title"), "Level 3");
+  // The solution's ropes, in about its time, without a hint: three stars, kept over the one.
+  EXPECT_EQ(TextOf("GameScreens/Success/View/Card/Stars"), "\u2605\u2605\u2605");
+  EXPECT_EQ(session->Engine().GetSettings().GetInt("LevelStars3", -1), 3);
   EXPECT_EQ(session->Engine().GetSettings().GetInt("PlayerMoney", -1), 22);
   EXPECT_EQ(session->Engine().GetSettings().GetInt("CurrentScene", -1), 6);
   EXPECT_EQ(session->Engine().GetSettings().GetInt("TotalFinishedScenes", -1), 6);
@@ -143,6 +172,10 @@ TEST_F(LevelSelectTest, PickLevelThreeAfterFiveLevels) {
   EXPECT_EQ(Active().BuildIndex(), 6);
   EXPECT_EQ(TextOf("GameScreens/LevelText"), "LEVEL 6");
   EXPECT_EQ(session->Engine().GetSettings().GetInt("TotalFinishedScenes", -1), 6);
+  ASSERT_TRUE(session->TapButton(result, "Overlay/Levels"));
+  session->Frames(result, 2);
+  EXPECT_EQ(TextOf(grid + "Level3/Stars"), "\u2605\u2605\u2605");
+  EXPECT_EQ(TextOf(grid + "Level2/Stars"), "\u2605\u2606\u2606");
   EXPECT_EQ(Progressions(data),
             (std::vector<std::string>{"start 0006", "fail 0006", "start 0003", "complete 0003", "start 0006"}));
 }

@@ -233,6 +233,9 @@ TEST_F(ScreensInput, LosingFocusDuringAHoldStopsThePullAndNothingRunsWhileAway) 
   for (auto* p : S().FindAll<game::character::AttachPoint>()) EXPECT_LT(glm::length(p->Position() - limbs[i++]), 1e-4f);
   E().GetInput().QueueFocus(true);
   Frames(30);
+  EXPECT_EQ(E().GetTime().time, time) << "back from away, the level waits for a tap on the Paused notice";
+  Tap(CenterOf("PlayAids/Paused/View"));
+  Frames(30);
   EXPECT_GT(E().GetTime().time, time);
   EXPECT_NE(winch->State, KatushkaState::Pull) << "no pull runs when the window comes back";
 }

@@ -1,6 +1,7 @@
 #include "engine/data/SceneFile.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "game/framework/GamePause.h"
 #include "game/level/Cursor.h"
 #include "game/level/CursorHandler.h"
 #include "game/level/TutorialPoints.h"
@@ -32,7 +33,7 @@ class TutorialTest : public LevelFixture {
   engine::SceneObject* limb = nullptr;
 
   // A level, with or without tutorial points; the tutorial's canvas comes with the level.
-  void Build(bool teaching) {
+  void Build(bool teaching, float idleAgain = 0.0f) {
     MakeSystem();
     winch = engine::SceneObject::Create("Winch");
     winch->GetTransform().SetPosition({2, 3, 0});
@@ -47,7 +48,12 @@ class TutorialTest : public LevelFixture {
       points->EndPointPoint = &limb->GetTransform();
     }
     std::string error;
-    auto* canvas = engine::data::InstantiateText(kTutorialCanvas, nullptr, &error);
+    std::string text = kTutorialCanvas;
+    if (idleAgain > 0.0f) {
+      const std::string authored = R"("_cursor": {"$ref": "hand"})";
+      text.replace(text.find(authored), authored.size(), authored + ", \"_idleAgain\": " + std::to_string(idleAgain));
+    }
+    auto* canvas = engine::data::InstantiateText(text, nullptr, &error);
     ASSERT_NE(canvas, nullptr) << error;
     engine::Transform* handAt = canvas->GetTransform().Find("Hand");
     ASSERT_NE(handAt, nullptr);
@@ -107,6 +113,37 @@ TEST_F(TutorialTest, ShowsBothMovesAndStoresTheFlagAfterTheHold) {
   EXPECT_EQ(Stored(), 1);
   Seconds(4.0f);
   EXPECT_FALSE(hand->ActiveSelf()) << "the hold demonstration does not come back either";
+}
+
+// Set to come back: after a few seconds without a press, and when the settings panel closes,
+// until the first rope is on.
+TEST_F(TutorialTest, TheDragDemonstrationComesBackUntilTheFirstRopeIsOn) {
+  Build(true, 5.0f);
+  StartLevel();
+  Frames(1);
+  Press();
+  EXPECT_FALSE(hand->ActiveSelf());
+  Seconds(4.5f);
+  EXPECT_FALSE(hand->ActiveSelf()) << "not before the idle time";
+  Seconds(0.6f);
+  EXPECT_TRUE(hand->ActiveSelf());
+  EXPECT_NEAR(glm::distance(HandAt(), Screen(head)), 0.0f, 0.5f);
+
+  Press();  // the menu button
+  auto* pause = system->AddComponent<game::framework::GamePause>();
+  pause->Set(game::framework::GamePause::Settings, true);
+  Frames(2);
+  EXPECT_FALSE(hand->ActiveSelf());
+  pause->Set(game::framework::GamePause::Settings, false);
+  Frames(2);
+  EXPECT_TRUE(hand->ActiveSelf()) << "the panel closed";
+
+  Press();
+  Bus().Fire(game::framework::OnAttachRope{});
+  Frames(2);
+  Press();
+  Seconds(6.0f);
+  EXPECT_FALSE(hand->ActiveSelf()) << "a rope is on: the drag has been done";
 }
 
 TEST_F(TutorialTest, TheHoldDemonstrationPressesAfterItsPauseAndHoldsForTwoSeconds) {

@@ -98,8 +98,8 @@ TEST_F(AnalyticsTest, ProvidersAreCalledInOrder) {
   analytics.LevelFinish(2);
   analytics.LevelFail(5);
   analytics.LevelFail(5);
-  analytics.CustomEvent("ignored");
-  EXPECT_EQ(log, (Lines{"a finish 2", "b finish 2", "a fail 5", "b fail 5"}));
+  analytics.CustomEvent("hint");
+  EXPECT_EQ(log, (Lines{"a finish 2", "b finish 2", "a fail 5", "b fail 5", "a custom hint", "b custom hint"}));
 }
 
 TEST_F(AnalyticsTest, SdkProviderSendsACustomEventAsOneDesignEvent) {
