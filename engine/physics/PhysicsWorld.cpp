@@ -87,6 +87,11 @@ void PhysicsWorld::InstallSystem(Engine& engine) {
     for (const auto& scene : owner->Scenes().LoadedScenes())
       if (PhysicsWorld* world = scene->FindExtra<PhysicsWorld>()) world->Step(dt);
   });
+  // The bodies, shapes and joints of a level are built as it loads, not in its first step.
+  engine.AddSystem(Phase::SceneLoaded, kFixedStepOrder, kBuildName, [owner] {
+    for (const auto& scene : owner->Scenes().LoadedScenes())
+      if (PhysicsWorld* world = scene->FindExtra<PhysicsWorld>()) world->Sync();
+  });
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::Dynamics() { return _impl->world; }
