@@ -426,7 +426,7 @@ void PhysicsWorld::SyncJoints() {
 void PhysicsWorld::Step(float dt) {
   // The rope step synced the world just before (a rope's coupled body reads it there); unless
   // something changed since, only parts destroyed meanwhile need to leave.
-  if (false && SyncedUpToDate()) DropDestroyed();
+  if (SyncedUpToDate()) DropDestroyed();
   else Sync();
   ++_stepCount;
   if (dt > 0.0f) _impl->world.stepSimulation(dt, 0);
