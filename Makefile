@@ -50,8 +50,12 @@ install: release
 package: release
 	cd build/release && cpack
 
+# The frame benchmark plays every level beside the peer program when it has been built
+# (scripts/frame-peer.sh); FRAME_PEER=path picks another.
+FRAME_PEER ?= build/frame-peer/9847590/build/release/bench/level/level_frame_bench
 bench: release
-	@for b in build/release/bench/*/*_bench; do echo "== $$b"; $$b; done
+	@for b in build/release/bench/*/*_bench; do echo "== $$b"; \
+	  if [ "$${b##*/}" = level_frame_bench ] && [ -x "$(FRAME_PEER)" ]; then $$b --peer=$(FRAME_PEER); else $$b; fi; done
 
 clean:
 	rm -rf build

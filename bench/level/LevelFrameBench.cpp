@@ -19,11 +19,18 @@
 // first_over_median. After the usual table one line per level repeats them side by side and the
 // last line names the heaviest level (the highest median frame).
 //
+// With --peer=PROGRAM each level is also played, right after ours, by PROGRAM: this benchmark built
+// from another commit (its engine, these level files), run as a child for that level alone. The
+// table then gives each figure beside the peer's and the ratio ours/peer, and the heaviest level's
+// median beside the peer's. The child prints its figures as one "figures ..." line when
+// ROPEPOSE_FRAME_FIGURES is set; `scripts/frame-peer.sh` builds such a peer.
+//
 // With ROPEPOSE_FRAME_TIMES set to a file name, every timed game frame is also appended to that
 // file as a CSV row (level, play, frame, solution step, microseconds), to see which part of the
 // solution a slow frame belongs to.
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,8 +93,52 @@ struct LevelFigures {
   double median = 0, p99 = 0, constMedian = 0, constP99 = 0, first = 0;
   double ConstTail() const { return constP99 - constMedian; }
   double OwnTail() const { return (p99 - median) - ConstTail(); }
+  double OwnOverConst() const { return ConstTail() > 0 ? OwnTail() / ConstTail() : 0.0; }
+  double FirstOverMedian() const { return median > 0 ? first / median : 0.0; }
 };
 std::vector<LevelFigures> gFigures;
+std::vector<LevelFigures> gPeerFigures;  // by the same index as gFigures; level 0 when the peer failed
+std::string gPeer;                      // the peer program, if any
+
+// Plays `level` in the peer program and reads its figures line; false when it gave none.
+bool RunPeer(int level, LevelFigures& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    setenv("ROPEPOSE_FRAME_FIGURES", "1", 1);
+    const std::string filter = "--benchmark_filter=^BM_LevelFrame/level:" + std::to_string(level) + "/";
+    execl(gPeer.c_str(), gPeer.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const size_t at = text.find("\nfigures ");
+  if (at == std::string::npos) return false;
+  LevelFigures f;
+  if (std::sscanf(text.c_str() + at + 1, "figures %d %lf %lf %lf %lf %lf", &f.level, &f.median, &f.p99, &f.constMedian,
+                  &f.constP99, &f.first) != 6 || f.level != level)
+    return false;
+  out = f;
+  return true;
+}
 
 void BM_LevelFrame(benchmark::State& state, int level, const std::string& scenePath) {
   engine::Log::SetStderrEnabled(false);
@@ -166,26 +217,78 @@ void BM_LevelFrame(benchmark::State& state, int level, const std::string& sceneP
   state.counters["own_over_const"] = f.ConstTail() > 0 ? f.OwnTail() / f.ConstTail() : 0.0;
   state.counters["first_us"] = f.first;
   state.counters["first_over_median"] = f.median > 0 ? f.first / f.median : 0.0;
-  if (!constant.empty()) gFigures.push_back(f);
+  if (constant.empty()) return;
+  gFigures.push_back(f);
+  if (std::getenv("ROPEPOSE_FRAME_FIGURES"))
+    std::printf("\nfigures %d %.3f %.3f %.3f %.3f %.3f\n", f.level, f.median, f.p99, f.constMedian, f.constP99, f.first);
+  if (gPeer.empty()) return;
+  LevelFigures peer;
+  if (!RunPeer(level, peer)) {
+    std::fprintf(stderr, "level_frame_bench: the peer gave no figures for level %d\n", level);
+    peer = LevelFigures{};
+  }
+  gPeerFigures.push_back(peer);
+  if (peer.level != 0) {
+    state.counters["peer_median_us"] = peer.median;
+    state.counters["median_over_peer"] = peer.median > 0 ? f.median / peer.median : 0.0;
+  }
 }
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 void PrintFigures() {
   if (gFigures.empty()) return;
-  std::printf("\n%5s %10s %10s %14s %12s %9s %10s %9s\n", "level", "median_us", "p99_us", "const_tail_us", "own_tail_us",
+  const bool peers = !gPeerFigures.empty();
+  std::printf("\n%5s %10s %10s %14s %12s %9s %10s %9s", "level", "median_us", "p99_us", "const_tail_us", "own_tail_us",
               "own/const", "first_us", "first/med");
-  const LevelFigures* heaviest = &gFigures.front();
-  for (const LevelFigures& f : gFigures) {
-    std::printf("%5d %10.1f %10.1f %14.1f %12.1f %8.2fx %10.1f %8.1fx\n", f.level, f.median, f.p99, f.ConstTail(),
-                f.OwnTail(), f.ConstTail() > 0 ? f.OwnTail() / f.ConstTail() : 0.0, f.first,
-                f.median > 0 ? f.first / f.median : 0.0);
-    if (f.median > heaviest->median) heaviest = &f;
+  if (peers)
+    std::printf(" | %10s %9s %9s %9s %9s", "peer_med", "med/peer", "peer_o/c", "peer_f/m", "p99/peer");
+  std::printf("\n");
+  size_t heaviest = 0;
+  for (size_t i = 0; i < gFigures.size(); ++i) {
+    const LevelFigures& f = gFigures[i];
+    std::printf("%5d %10.1f %10.1f %14.1f %12.1f %8.2fx %10.1f %8.1fx", f.level, f.median, f.p99, f.ConstTail(),
+                f.OwnTail(), f.OwnOverConst(), f.first, f.FirstOverMedian());
+    if (peers && i < gPeerFigures.size() && gPeerFigures[i].level != 0) {
+      const LevelFigures& p = gPeerFigures[i];
+      std::printf(" | %10.1f %8.2fx %8.2fx %8.1fx %8.2fx", p.median, Ratio(f.median, p.median), p.OwnOverConst(),
+                  p.FirstOverMedian(), Ratio(f.p99, p.p99));
+    }
+    std::printf("\n");
+    if (f.median > gFigures[heaviest].median) heaviest = i;
   }
-  std::printf("heaviest level: %d (median frame %.1f us, p99 %.1f us)\n", heaviest->level, heaviest->median, heaviest->p99);
+  const LevelFigures& h = gFigures[heaviest];
+  std::printf("heaviest level: %d (median frame %.1f us, p99 %.1f us)", h.level, h.median, h.p99);
+  if (peers && heaviest < gPeerFigures.size() && gPeerFigures[heaviest].level != 0) {
+    const LevelFigures& p = gPeerFigures[heaviest];
+    std::printf("; the peer's %.1f us, %.2fx of it", p.median, Ratio(h.median, p.median));
+  }
+  std::printf("\n");
+  // The worst of each goal figure over the levels.
+  double worstTail = 0, worstFirst = 0;
+  for (const LevelFigures& f : gFigures) {
+    worstTail = std::max(worstTail, f.OwnOverConst());
+    worstFirst = std::max(worstFirst, f.FirstOverMedian());
+  }
+  std::printf("worst own tail over the constant frame's: %.2fx; worst first frame over the median: %.1fx\n", worstTail,
+              worstFirst);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --peer=PROGRAM is ours; the rest go to the benchmark library.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--peer=", 0) == 0) gPeer = arg.substr(7);
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (!gPeer.empty() && access(gPeer.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "level_frame_bench: the peer program %s cannot be run\n", gPeer.c_str());
+    return 1;
+  }
   // Every level of the build list that has a solution, in build order.
   const std::string root = ROPEPOSE_SOURCE_DIR;
   engine::SceneManager list;

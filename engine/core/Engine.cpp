@@ -347,6 +347,7 @@ bool Engine::LoadPendingScene() {
   _scenes._scenes.push_back(std::move(staged));
   _scenes._active = scene;
   ActivateScene(*scene);
+  RunSystems(Phase::SceneLoaded);
   return true;
 }
 

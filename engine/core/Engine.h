@@ -39,7 +39,9 @@ struct EngineConfig {
   float fixedDeltaTime = Time::kFixedDeltaTime;  // seconds of one physics and rope step
 };
 
-enum class Phase { FixedStep, AfterTasks, AfterLateUpdate, Render };
+// SceneLoaded runs once after a loaded scene has woken (its Awake and OnEnable calls), still in the
+// frame that loaded it: the moment to build what the level's first frame would otherwise build.
+enum class Phase { FixedStep, AfterTasks, AfterLateUpdate, Render, SceneLoaded };
 
 class Engine {
  public:

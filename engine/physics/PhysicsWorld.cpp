@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/StructureVersion.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -46,6 +47,9 @@ int LayerBit(int layer) { return static_cast<int>(1u << (layer & 31)); }
 int LayerMaskOf(int layer) { return static_cast<int>(Physics::CollisionMask(layer & 31)); }
 
 }  // namespace
+
+// Free blocks of each size kept for Bullet when a level loads.
+constexpr int kReservedContactBlocks = 256;
 
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
@@ -86,6 +90,13 @@ void PhysicsWorld::InstallSystem(Engine& engine) {
     const float dt = owner->GetTime().fixedDeltaTime;
     for (const auto& scene : owner->Scenes().LoadedScenes())
       if (PhysicsWorld* world = scene->FindExtra<PhysicsWorld>()) world->Step(dt);
+  });
+  // The bodies, shapes and joints of a level are built as it loads, not in its first step.
+  engine.AddSystem(Phase::SceneLoaded, kFixedStepOrder, kBuildName, [owner] {
+    // Room for the contacts of bodies that begin to touch (a torn limb tumbling), taken now.
+    bullet_memory::Reserve(kReservedContactBlocks);
+    for (const auto& scene : owner->Scenes().LoadedScenes())
+      if (PhysicsWorld* world = scene->FindExtra<PhysicsWorld>()) world->Sync();
   });
 }
 
@@ -415,7 +426,7 @@ void PhysicsWorld::SyncJoints() {
 void PhysicsWorld::Step(float dt) {
   // The rope step synced the world just before (a rope's coupled body reads it there); unless
   // something changed since, only parts destroyed meanwhile need to leave.
-  if (false && SyncedUpToDate()) DropDestroyed();
+  if (SyncedUpToDate()) DropDestroyed();
   else Sync();
   ++_stepCount;
   if (dt > 0.0f) _impl->world.stepSimulation(dt, 0);

@@ -39,6 +39,7 @@ class PhysicsWorld {
  public:
   static constexpr int kFixedStepOrder = 200;
   static constexpr const char* kSystemName = "physics";
+  static constexpr const char* kBuildName = "physics build";
   static constexpr int kSolverIterations = 20;
   static constexpr float kLinearSleepThreshold = 0.08f;   // m/s
   static constexpr float kAngularSleepThreshold = 0.12f;  // rad/s

@@ -183,7 +183,9 @@ bool RopeWorld::AnyCollides() const {
 
 void RopeWorld::PlaceEnds(Scene& scene) {
   // The limbs moved since the step (animation, IK): their colliders are read again, once for all.
-  _physicsLooked = false;
+  // Placing the ends reads only the holders and the collider table, never the physics world, so
+  // the world is left to the next fixed step to bring up to date.
+  _physicsLooked = true;
   if (AnyCollides()) _obstacles.Refresh(scene);
   for (std::size_t i = 0; i < _ropes.size(); ++i) {
     Rope* rope = _ropes[i].Get();
@@ -218,7 +220,9 @@ void RopeWorld::Step(Scene& scene, float dt) {
 void RopeWorld::LookAtPhysics(Scene& scene) {
   if (_physicsLooked) return;
   _physicsLooked = true;
-  physics::Physics::SyncTransforms(scene);
+  // Bodies moved by hand go to the physics world; the broadphase boxes are left to the physics
+  // step that follows, which works them out anyway (no rope asks the world a query).
+  if (physics::PhysicsWorld* world = scene.FindExtra<physics::PhysicsWorld>()) world->Sync();
 }
 
 int RopeWorld::RopeCount() const {

@@ -26,6 +26,7 @@ Button* ButtonAt(SceneObject* o) {
   return nullptr;
 }
 
+constexpr size_t kHitRoom = 64;
 thread_local std::vector<Canvas*> gHitCanvases;
 thread_local std::vector<RaycastResult> gPointerHits;
 }  // namespace
@@ -45,7 +46,13 @@ void EventSystem::RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& 
   results.clear();
   int depth = 0;
   // The layout pass places only what changed; the hits read the rectangles it cached.
+  if (gHitCanvases.capacity() < kHitRoom) gHitCanvases.reserve(kHitRoom);
   Canvas::RootCanvasesInDrawOrder(gHitCanvases);
+  // Room for every graphic that could be hit, taken before the walk: a press on a screen with
+  // more graphics under it than the last one had asks nothing of the heap mid-walk.
+  size_t graphics = kHitRoom;
+  for (Canvas* canvas : gHitCanvases) graphics += canvas->_graphics.size();
+  if (results.capacity() < graphics) results.reserve(2 * graphics);
   for (Canvas* canvas : gHitCanvases) {
     canvas->LayoutPass();
     for (Graphic* g : canvas->_graphics) {

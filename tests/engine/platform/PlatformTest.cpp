@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +90,27 @@ TEST_F(PlatformTest, BrowserRecordsEveryRequestAndRefusesOthers) {
   EXPECT_FALSE(Platform::Browser().OpenUrl("https://example.org/\n[error] forged line"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "Refused to open \"https://example.org/\\n[error] forged line\""));
   for (const auto& m : log.Messages(LogLevel::Warning)) EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+}
+
+// A log is kept open between lines; one removed or replaced behind the game's back still gets the
+// lines that follow, at its path.
+TEST_F(PlatformTest, EventLogRemovedOrReplacedKeepsItsLaterLines) {
+  const std::string path = UserDataFolder::File("events.jsonl");
+  EventRecorder::Append("events.jsonl", json{{"n", 1}});
+  EventRecorder::Append("events.jsonl", json{{"n", 2}});
+  ASSERT_EQ(EventRecorder::ReadAll("events.jsonl").size(), 2u);
+  std::filesystem::remove(path);
+  EventRecorder::Append("events.jsonl", json{{"n", 3}});
+  auto lines = EventRecorder::ReadAll("events.jsonl");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["n"], 3);
+  std::filesystem::rename(path, path + ".old");
+  { std::ofstream(path) << "{\"n\": 0}\n"; }
+  EventRecorder::Append("events.jsonl", json{{"n", 4}});
+  lines = EventRecorder::ReadAll("events.jsonl");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["n"], 0);
+  EXPECT_EQ(lines[1]["n"], 4);
 }
 
 TEST_F(PlatformTest, SocialAndAnalyticsCallsAreRecordedInOrder) {
