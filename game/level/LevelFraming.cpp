@@ -38,11 +38,19 @@ engine::ui::Rect LevelFraming::FreeArea(engine::Scene& scene, float margin) {
   engine::ui::Rect free{glm::vec2(m), screen - glm::vec2(m)};
   for (engine::ui::Canvas* canvas : scene.FindAll<engine::ui::Canvas>(true))
     if (canvas->IsRootCanvas()) canvas->UpdateLayout();
+  // On a portrait screen the interface takes bands at the top and the bottom; on a landscape
+  // one, elements in the outer thirds take columns at the sides and the scene keeps the height.
+  const bool landscape = screen.x > screen.y;
   for (KeepClear* keep : scene.FindAll<KeepClear>(true)) {
     auto* rect = keep->GetComponent<engine::ui::RectTransform>();
     if (!rect) continue;
     const engine::ui::Rect r = rect->WorldRect();
-    if (r.Center().y >= screen.y * 0.5f)
+    const glm::vec2 c = r.Center();
+    if (landscape && c.x < screen.x / 3.0f)
+      free.min.x = std::max(free.min.x, r.max.x + m);
+    else if (landscape && c.x > screen.x * 2.0f / 3.0f)
+      free.max.x = std::min(free.max.x, r.min.x - m);
+    else if (c.y >= screen.y * 0.5f)
       free.max.y = std::min(free.max.y, r.min.y - m);
     else
       free.min.y = std::max(free.min.y, r.max.y + m);
@@ -111,14 +119,16 @@ bool LevelFraming::Fit(engine::render::Camera& camera, const std::vector<glm::ve
     }
     return dLo.x <= dHi.x && dLo.y <= dHi.y;
   };
+  float dz = 0.0f;
   glm::vec2 dLo, dHi;
-  // No closer than authored: try it first, then back off until everything fits.
-  float dz = std::min(0.0f, nearest - minDepth);
-  if (!solve(dz, dLo, dHi)) {
-    float near = dz, far = dz - 1.0f;
+  // As close as everything fits: the contents fill the free area's width or its height. The
+  // nearest content point bounds how far forward the camera may go.
+  const float closest = nearest - minDepth;
+  if (!solve(closest, dLo, dHi)) {
+    float near = closest, far = closest - 1.0f;
     while (!solve(far, dLo, dHi)) {
       near = far;
-      far = dz - 2.0f * (dz - far);
+      far = closest - 2.0f * (closest - far);
       if (far < -1000.0f) return false;
     }
     for (int i = 0; i < 40; ++i) {
@@ -128,8 +138,10 @@ bool LevelFraming::Fit(engine::render::Camera& camera, const std::vector<glm::ve
       else
         near = mid;
     }
+    solve(far, dLo, dHi);
     dz = far;
-    solve(dz, dLo, dHi);
+  } else {
+    dz = closest;
   }
   const glm::vec2 dxy = 0.5f * (dLo + dHi);
   t.SetPosition(authoredPosition + rotation * glm::vec3(dxy, dz));

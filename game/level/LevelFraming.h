@@ -5,7 +5,9 @@
 // one there, if any). At creation, placed after the level's contents, the component takes the
 // rest extent of every winch, rope head and character, then moves the main camera along its
 // own axes (same rotation, same field of view) so that all of them lie inside the free area,
-// centred in it; the camera comes no closer than where it was authored. The fit is repeated
+// centred in it, as close as they fit (they fill the free area's width or its height). On a
+// landscape screen the elements at the sides take columns, not bands, so the scene keeps the
+// whole height. The fit is repeated
 // when the screen size changes, as long as the camera is still where the last fit put it (the
 // win's close-up moves it itself).
 

@@ -11,6 +11,7 @@
 #include "game/level/CursorHandler.h"
 #include "game/level/GameSounds.h"
 #include "game/level/GameUi.h"
+#include "game/level/TargetCard.h"
 #include "game/level/KeepClear.h"
 #include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
@@ -32,6 +33,7 @@ void RegisterKinds() {
   registry.Add<TutorialPoints, InjectedMono>("TutorialPoints");
   registry.Add<TutorialUi, InjectedMono>("TutorialUi");
   registry.Add<GameUi, InjectedMono>("GameUi");
+  registry.Add<TargetCard, InjectedMono>("TargetCard");
   registry.Add<GameSounds, InjectedMono>("GameSounds");
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");
   registry.Add<Cursor>("Cursor");

@@ -5,6 +5,7 @@
 #include "engine/data/SceneFile.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LandscapeRect.h"
 #include "engine/ui/RegisterKinds.h"
 
 using namespace engine;
@@ -153,4 +154,52 @@ TEST(Canvas, LayoutFollowsEveryChange) {
   auto* late = Element("Late", &panel->GetTransform(), {0, 0}, {0, 0}, {0, 0}, {10, 10}, {20, 20});
   Canvas::LayoutAll();
   EXPECT_NEAR(late->GetTransform().Position().x, 270 - 150 + 5, 1e-3f);
+}
+
+// A notch's insets keep every element inside the rest of the screen, and the player's interface
+// size scales the canvas; an element with a landscape rectangle takes it when the screen turns
+// and gets its own back when it turns again.
+TEST(Canvas, SafeAreaInterfaceScaleAndLandscapeRectangles) {
+  Engine engine(Screen({1080, 1920}));
+  engine.Scenes().CreateScene("t");
+  SceneObject* root = SceneObject::Create("Canvas");
+  auto* canvas = root->AddComponent<Canvas>();
+  canvas->matchWidthOrHeight = 0.0f;
+  auto* corner = Element("Corner", &root->GetTransform(), {0, 1}, {0, 1}, {0, 1}, {30, -40}, {150, 120});
+  auto* landscape = corner->GetSceneObject().AddComponent<LandscapeRect>();
+  landscape->anchorMin = landscape->anchorMax = {1, 0};
+  landscape->pivot = {1, 0};
+  landscape->anchoredPosition = {-10, 10};
+  landscape->sizeDelta = {200, 100};
+  landscape->scale = 0.5f;
+
+  struct Case {
+    glm::ivec2 screen;
+    glm::vec4 insets;  // left, right, top, bottom
+    float interface;
+    glm::vec2 min, max;
+  };
+  const Case cases[] = {
+      {{1080, 1920}, {0, 0, 0, 0}, 1.0f, {30, 1920 - 40 - 120}, {180, 1880}},
+      // 47 px at the top (and 20 at the left): the corner moves down and right by as much.
+      {{1080, 1920}, {20, 0, 47, 0}, 1.0f, {50, 1920 - 47 - 40 - 120}, {200, 1920 - 47 - 40}},
+      // At 150 % everything, offsets too, is half as large again.
+      {{1080, 1920}, {0, 0, 0, 0}, 1.5f, {45, 1920 - 60 - 180}, {270, 1920 - 60}},
+      // Turned: bottom right at half size (the canvas matches the width, 1920 over 1080).
+      {{1920, 1080}, {0, 0, 0, 0}, 1.0f, {1920 - 1920.0f / 1080 * 110, 1920.0f / 1080 * 10},
+       {1920 - 1920.0f / 1080 * 10, 1920.0f / 1080 * 60}},
+      // Back to portrait: the authored rectangle again.
+      {{1080, 1920}, {0, 0, 0, 0}, 1.0f, {30, 1920 - 40 - 120}, {180, 1880}},
+  };
+  for (const Case& c : cases) {
+    engine.SetScreenSize(c.screen);
+    Canvas::SetSafeAreaInsets(c.insets);
+    Canvas::SetInterfaceScale(c.interface);
+    Canvas::LayoutAll();
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << "," << c.insets.z
+                                    << " scale " << c.interface);
+    ExpectRect(corner->WorldRect(), c.min, c.max);
+  }
+  Canvas::SetSafeAreaInsets(glm::vec4(0.0f));
+  Canvas::SetInterfaceScale(1.0f);
 }
