@@ -14,9 +14,10 @@
 // portrait one), and two screen elements kept clear that lie over each other. The sizes are
 // five portrait ones (9:16, 9:19.5, 9:21, 3:4) and four landscape ones (16:9, 19.5:9, 4:3).
 // Every problem is one line naming the level, the size, the object and the screen element or
-// solid. Exits non-zero when any level fails.
+// solid. Exits non-zero when any level fails; `--relax sight` or `--relax size` prints those
+// problems as notes without failing on them.
 //
-//   level_lint [--build-list assets/build.json] [--level K] [--size WxH]...
+//   level_lint [--build-list assets/build.json] [--level K] [--size WxH]... [--relax CHECK]... [--shares]
 
 #include <CLI/CLI.hpp>
 
@@ -214,8 +215,13 @@ std::string TooSmall(engine::Scene& scene, const engine::render::Camera& camera)
   return line;
 }
 
-// The problems of the loaded level at the engine's screen size.
-std::vector<std::string> Lint(engine::Scene& scene) {
+// The checks a run may report without failing a level on them (--relax).
+struct Relaxed {
+  bool sight = false, size = false;
+};
+
+// The problems of the loaded level at the engine's screen size; relaxed checks go to `notes`.
+std::vector<std::string> Lint(engine::Scene& scene, const Relaxed& relaxed, std::vector<std::string>& notes) {
   std::vector<std::string> problems;
   engine::render::Camera* camera = engine::render::Camera::Main();
   if (!camera) return {"no main camera"};
@@ -299,8 +305,8 @@ std::vector<std::string> Lint(engine::Scene& scene) {
       things.push_back({"attach point \"" + name + "/" + point->GetSceneObject().Parent()->Name() + "\"",
                         Around(point->Position(), glm::vec3(kLimbRadius))});
   }
-  for (const std::string& p : Hidden(scene, *camera, solids)) problems.push_back(p);
-  if (std::string small = TooSmall(scene, *camera); !small.empty()) problems.push_back(small);
+  for (const std::string& p : Hidden(scene, *camera, solids)) (relaxed.sight ? notes : problems).push_back(p);
+  if (std::string small = TooSmall(scene, *camera); !small.empty()) (relaxed.size ? notes : problems).push_back(small);
   for (auto* canvas : scene.FindAll<engine::ui::Canvas>(true))
     if (canvas->IsRootCanvas()) canvas->UpdateLayout();
   std::vector<std::pair<std::string, engine::ui::Rect>> elements;
@@ -338,11 +344,17 @@ int main(int argc, char** argv) {
   cli.add_option("--build-list", buildList, "Build list");
   cli.add_option("--level", only, "Check only this build index");
   bool shares = false;
+  std::vector<std::string> relax;
+  cli.add_option("--relax", relax, "Report these checks without failing a level on them: sight, size")
+      ->check(CLI::IsMember({"sight", "size"}));
   cli.add_option("--size", sizes,
                  "Screen sizes WxH (default: 540x960 1080x1920 1080x2340 1080x2520 1536x2048 960x540 1920x1080 2340x1080 "
                  "2048x1536)");
   cli.add_flag("--shares", shares, "Also print the tallest character's share of the screen height per level and size");
   CLI11_PARSE(cli, argc, argv);
+  Relaxed relaxed;
+  for (const std::string& r : relax) (r == "sight" ? relaxed.sight : relaxed.size) = true;
+  int noted = 0;
   if (sizes.empty())
     sizes = {"540x960", "1080x1920", "1080x2340", "1080x2520", "1536x2048", "960x540", "1920x1080", "2340x1080", "2048x1536"};
 
@@ -383,7 +395,10 @@ int main(int argc, char** argv) {
         lines.push_back(size + ": the level did not load");
         continue;
       }
-      for (const std::string& p : Lint(*scene)) lines.push_back(size + ": " + p);
+      std::vector<std::string> notes;
+      for (const std::string& p : Lint(*scene, relaxed, notes)) lines.push_back(size + ": " + p);
+      for (const std::string& n : notes) std::printf("level %d (%s) at %s: note: %s\n", level, file.c_str(), size.c_str(), n.c_str());
+      noted += static_cast<int>(notes.size());
       if (shares)
         if (auto* camera = engine::render::Camera::Main()) {
           std::string who;
@@ -400,6 +415,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   fs::remove_all(work, ec);
+  if (noted) std::printf("%d problems of relaxed checks noted\n", noted);
   std::printf("%d of %d levels failed\n", failed, only >= 0 ? 1 : count - 1);
   return failed ? 1 : 0;
 }
