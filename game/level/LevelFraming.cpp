@@ -175,8 +175,10 @@ bool LevelFraming::Fit(engine::render::Camera& camera, const std::vector<glm::ve
   float dz = 0.0f;
   glm::vec2 dLo, dHi;
   // As close as everything fits: the contents fill the free area's width or its height. The
-  // nearest content point bounds how far forward the camera may go.
-  const float closest = nearest - minDepth;
+  // nearest content point bounds how far forward the camera may go; on a portrait screen, the
+  // shape the levels are authored on, the camera also comes no closer than authored (the
+  // authored view is what the levels' solutions and traps are played against there).
+  const float closest = screen.x > screen.y ? nearest - minDepth : std::min(0.0f, nearest - minDepth);
   if (!solve(closest, dLo, dHi)) {
     float near = closest, far = closest - 1.0f;
     while (!solve(far, dLo, dHi)) {

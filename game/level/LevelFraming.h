@@ -5,7 +5,8 @@
 // one there, if any). At creation, placed after the level's contents, the component takes the
 // rest extent of every winch, rope head and character, then moves the main camera along its
 // own axes (same rotation, same field of view) so that all of them lie inside the free area,
-// centred in it, as close as they fit (they fill the free area's width or its height). On a
+// centred in it, as close as they fit (they fill the free area's width or its height; on a
+// portrait screen no closer than the camera was authored). On a
 // landscape screen the elements at the sides take columns, not bands, so the scene keeps the
 // whole height. Among the places that fit, the camera takes one from which no winch box hides
 // an attach point, a character's head, a rope head or another winch's button (nearest the
