@@ -248,11 +248,16 @@ void LevelFraming::Refit() {
   if (!camera || !scene) return;
   if (Fit(*camera, _points, FreeArea(*scene, Margin), _authored, _sights, _occluders)) _fitted = camera->GetTransform().Position();
   _fittedSize = engine::Engine::Get().ScreenSize();
+  _fittedInsets = engine::ui::Canvas::SafeAreaInsets();
+  _fittedScale = engine::ui::Canvas::InterfaceScale();
 }
 
 void LevelFraming::Update() {
   engine::render::Camera* camera = engine::render::Camera::Main();
-  if (!camera || engine::Engine::Get().ScreenSize() == _fittedSize) return;
+  // The free area changes with the screen, its safe-area insets and the interface's size.
+  if (!camera || (engine::Engine::Get().ScreenSize() == _fittedSize && engine::ui::Canvas::SafeAreaInsets() == _fittedInsets &&
+                  engine::ui::Canvas::InterfaceScale() == _fittedScale))
+    return;
   // Once something else has moved the camera (the win's close-up) it is no longer ours to place.
   if (glm::length(camera->GetTransform().Position() - _fitted) > 1e-4f) return;
   Refit();

@@ -10,9 +10,10 @@
 // landscape screen the elements at the sides take columns, not bands, so the scene keeps the
 // whole height. Among the places that fit, the camera takes one from which no winch box hides
 // an attach point, a character's head, a rope head or another winch's button (nearest the
-// centre of the free area, backing off a little when it must). The fit is repeated
-// when the screen size changes, as long as the camera is still where the last fit put it (the
-// win's close-up moves it itself).
+// centre of the free area, backing off a little when it must). The fit is repeated when the
+// screen's size, its safe-area insets or the interface's size change (a resize, a rotation, the
+// text size setting), as long as the camera is still where the last fit put it (the win's
+// close-up moves it itself).
 
 #include <glm/glm.hpp>
 
@@ -74,6 +75,8 @@ class LevelFraming : public engine::Component {
   glm::vec3 _authored{0.0f};
   glm::vec3 _fitted{0.0f};
   glm::ivec2 _fittedSize{0};
+  glm::vec4 _fittedInsets{0.0f};
+  float _fittedScale = 1.0f;
 };
 
 }  // namespace game::level

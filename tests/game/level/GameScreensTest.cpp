@@ -4,6 +4,7 @@
 
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -11,6 +12,7 @@
 #include "game/flow/RegisterKinds.h"
 #include "game/framework/SignalBus.h"
 #include "game/framework/Signals.h"
+#include "game/level/LevelFraming.h"
 #include "game/level/RegisterKinds.h"
 #include "tests/game/flow/FlowFixture.h"
 
@@ -210,4 +212,67 @@ TEST_F(GameScreensTest, TheHudTakesTheSidesInLandscapeAndKeepsOutOfTheInsets) {
     EXPECT_NEAR(r.min.x, portrait[i].min.x, 0.01f) << hud[i];
     EXPECT_NEAR(r.max.y, portrait[i].max.y, 0.01f) << hud[i];
   }
+}
+
+namespace {
+
+constexpr const char* kFramedLevel = R"({"name": "level", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, -8.5], "components": [{"kind": "Camera", "FieldOfView": 50}]},
+  {"name": "System", "components": [{"kind": "MonoDI"}, {"kind": "WaitSystem"},
+    {"kind": "SystemConfigs", "GeneralConfigs": {}, "AnimationConfigs": {}}, {"kind": "SceneProgression"},
+    {"kind": "MoneySystem"}, {"kind": "AnalyticsHandler"}]},
+  {"template": "GameScreens"},
+  {"template": "Character", "name": "Hero", "position": [0, -1.7, 0]},
+  {"template": "WinchGroup", "children": [{"template": "WinchRig", "name": "Left Winch", "position": [-2.0, 2.8, 0]},
+                                          {"template": "WinchRig", "name": "Right Winch", "position": [2.0, 2.8, 0]}]},
+  {"name": "Framing", "components": [{"kind": "LevelFraming"}]}]})";
+
+class FramedLevelTest : public FlowFixture {
+ protected:
+  FramedLevelTest() {
+    game::level::RegisterKinds();
+    engine::data::Assets::SetRoot(std::string(ROPEPOSE_SOURCE_DIR) + "/assets");
+    engine.Scenes().SetBuildList({"boot", "level1"});
+    engine.Scenes().SetLoader([](engine::Scene& scene, const std::string& path, std::string& error) {
+      return engine::data::LoadSceneText(scene, kFramedLevel, path, error);
+    });
+    Open(1);
+  }
+  // The screen box of the level's contents as the main camera shows them.
+  engine::ui::Rect Contents() {
+    engine::ui::Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+    auto* camera = engine::render::Camera::Main();
+    for (const auto& [lo, hi] : game::level::LevelFraming::ContentBoxes(*engine.Scenes().GetActiveScene()))
+      for (int i = 0; i < 8; ++i) {
+        const glm::vec2 s(camera->WorldToScreenPoint({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
+        r.min = glm::min(r.min, s);
+        r.max = glm::max(r.max, s);
+      }
+    return r;
+  }
+};
+
+}  // namespace
+
+// A rotation or a resize frames the level again at once: on every screen the contents lie on it
+// and fill the free area's width or height (on a landscape screen, the height between the HUD's
+// columns); turned back, the camera is where it was.
+TEST_F(FramedLevelTest, ARotationFramesTheLevelAgain) {
+  const glm::vec3 portrait = engine::render::Camera::Main()->GetTransform().Position();
+  for (glm::ivec2 size : {glm::ivec2(960, 540), glm::ivec2(2340, 1080), glm::ivec2(2048, 1536), glm::ivec2(1080, 2520)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    engine.SetScreenSize(size);
+    Step(1);
+    const engine::ui::Rect r = Contents();
+    EXPECT_GE(r.min.x, 0.0f);
+    EXPECT_GE(r.min.y, 0.0f);
+    EXPECT_LE(r.max.x, size.x);
+    EXPECT_LE(r.max.y, size.y);
+    if (size.x > size.y) {
+      EXPECT_GT(r.Height(), 0.8f * size.y);
+    }
+  }
+  engine.SetScreenSize({540, 960});
+  Step(1);
+  EXPECT_LT(glm::distance(engine::render::Camera::Main()->GetTransform().Position(), portrait), 1e-3f);
 }
