@@ -147,7 +147,7 @@ def top_of_menu(path, width, x):
     col = int(x * k)
     for y in range(img.height):
         r, g, bl = img.getpixel((col, y))
-        if r < 60 and g < 70 and bl < 90:  # the button's navy, against the sky's light blue
+        if r < 70 and g < 95 and bl < 130:  # the button's half-clear navy over the sky's light blue
             return y / k
     return None
 
