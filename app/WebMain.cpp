@@ -28,6 +28,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/WebStorage.h"
 #include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
 
 namespace {
 
@@ -44,6 +45,24 @@ EM_JS(void, RpNotice, (const char* text), {
 });
 
 EM_JS(double, RpNow, (), { return performance.now(); });
+
+// One of the page's safe-area insets in CSS pixels: 0 left, 1 right, 2 top, 3 bottom.
+EM_JS(double, RpSafeInset, (int side), {
+  var s = window.rpSafeArea;
+  if (!s) return 0;
+  var v = [s.left, s.right, s.top, s.bottom][side];
+  return typeof v === "number" && isFinite(v) && v > 0 ? v : 0;
+});
+
+// Hands the page's safe-area insets to the interface, in the canvas's drawing pixels.
+void ReadSafeArea(const engine::Engine& e) {
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  if (cssW <= 0 || cssH <= 0) return;
+  const glm::vec2 perCss = glm::vec2(e.ScreenSize()) / glm::vec2(static_cast<float>(cssW), static_cast<float>(cssH));
+  engine::ui::Canvas::SetSafeAreaInsets(glm::vec4(RpSafeInset(0) * perCss.x, RpSafeInset(1) * perCss.x,
+                                                  RpSafeInset(2) * perCss.y, RpSafeInset(3) * perCss.y));
+}
 
 struct WebRun {
   app::AppOptions options;
@@ -127,6 +146,7 @@ void Tick() {
   engine::Engine& e = *r.engine;
   const double begin = RpNow();
   float dt = r.window->BeginFrame();
+  ReadSafeArea(e);
   if (r.autoplay) r.autoplay->Tick(e, dt);
   const double frameBegin = RpNow();
   e.Frame(dt);

@@ -13,7 +13,7 @@ PACKAGES=(
   # the level solver's difficulty plot (tools/solver/plot_difficulty.py)
   python3-matplotlib
   # the browser build (make web) and its test: emscripten, the libraries' sources, chromium
-  emscripten binaryen node-acorn dpkg-dev tcl chromium python3-websocket
+  emscripten binaryen node-acorn dpkg-dev tcl chromium python3-websocket python3-pil
   # the Debian package (make package) and its checks; the web build's precompressed files
   fakeroot lintian appstream desktop-file-utils brotli
   # the web build's audit (lighthouse, from npm below; npm itself comes with some nodejs builds)

@@ -7,13 +7,22 @@
 // and two winch boxes that go into each other, and a rope head out of every limb's reach: no point
 // its rope can be paid out to (the rope's longest, its most particles times its segment length)
 // in the head's drag plane and under the screen lies within the attach distance (x-y, as the
-// release measures it) of any limb. Every problem is one line naming the level, the
-// size, the object and the screen element or solid. Exits non-zero when any level fails.
+// release measures it) of any limb. It fails, too, an attach point, a character's head, a rope
+// head or a winch's button that another solid hides from the camera (the line of sight from the
+// camera to it passes through that solid), a level whose tallest character spans less than a
+// set share of the screen's height from head to foot (22 % on a landscape screen, 12 % on a
+// portrait one), and two screen elements kept clear that lie over each other. The sizes are
+// five portrait ones (9:16, 9:19.5, 9:21, 3:4) and four landscape ones (16:9, 19.5:9, 4:3).
+// Every problem is one line naming the level, the size, the object and the screen element or
+// solid. Exits non-zero when any level fails; `--relax sight` or `--relax size` prints those
+// problems as notes without failing on them.
 //
-//   level_lint [--build-list assets/build.json] [--level K] [--size WxH]...
+//   level_lint [--build-list assets/build.json] [--level K] [--size WxH]... [--relax CHECK]... [--shares]
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -68,6 +77,29 @@ engine::ui::Rect Project(const engine::render::Camera& camera, const Bounds& b, 
   return r;
 }
 
+// The smallest share of the screen's height the tallest character must span, head to foot.
+constexpr float kLandscapeShare = 0.22f;
+constexpr float kPortraitShare = 0.12f;
+
+// Where the segment from `from` to `to` first enters the box, as a fraction of the way, or a
+// value above 1 when it misses (slab test).
+float SegmentEnters(const glm::vec3& from, const glm::vec3& to, const Bounds& box) {
+  const glm::vec3 d = to - from;
+  float t0 = 0.0f, t1 = 1.0f;
+  for (int a = 0; a < 3; ++a) {
+    if (std::abs(d[a]) < 1e-7f) {
+      if (from[a] < box.min[a] || from[a] > box.max[a]) return 2.0f;
+      continue;
+    }
+    float ta = (box.min[a] - from[a]) / d[a], tb = (box.max[a] - from[a]) / d[a];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return 2.0f;
+  }
+  return t0;
+}
+
 bool Overlap(const engine::ui::Rect& a, const engine::ui::Rect& b) {
   return a.min.x < b.max.x && a.max.x > b.min.x && a.min.y < b.max.y && a.max.y > b.min.y;
 }
@@ -96,8 +128,100 @@ bool Reaches(const engine::render::Camera& camera, const glm::vec2& screen, cons
   return false;
 }
 
-// The problems of the loaded level at the engine's screen size.
-std::vector<std::string> Lint(engine::Scene& scene) {
+// What the player must see and touch, each with the object it belongs to (solids of that object
+// do not count as hiding it): attach points, characters' heads, rope heads, winch buttons.
+struct Sight {
+  std::string what;
+  glm::vec3 point;
+  engine::SceneObject* owner;
+};
+
+std::vector<std::string> Hidden(engine::Scene& scene, const engine::render::Camera& camera,
+                                const std::vector<engine::physics::Collider*>& solids) {
+  std::vector<Sight> sights;
+  for (auto* character : scene.FindAll<game::character::IKHandler>(true)) {
+    engine::SceneObject& root = character->GetSceneObject();
+    for (auto* point : character->AttachPoints())
+      sights.push_back({"attach point \"" + root.Name() + "/" + point->GetSceneObject().Parent()->Name() + "\"", point->Position(), &root});
+    root.ForEachInHierarchy([&](engine::SceneObject& o) {
+      if (o.Name() == "Head" && !o.GetComponent<game::gameplay::RopeHead>())
+        sights.push_back({"head of \"" + root.Name() + "\"", o.GetTransform().Position(), &root});
+    });
+  }
+  for (auto* head : scene.FindAll<game::gameplay::RopeHead>(true)) {
+    engine::SceneObject& o = head->GetSceneObject();
+    sights.push_back({"rope head \"" + (o.Parent() ? o.Parent()->Name() + "/" : "") + o.Name() + "\"", o.GetTransform().Position(), &o});
+  }
+  for (auto* winch : scene.FindAll<game::gameplay::KatushkaHandler>(true))
+    if (auto* box = winch->GetComponent<engine::physics::BoxCollider>()) {
+      const Bounds b = box->GetBounds();
+      // The top of the box, where its button is pressed.
+      sights.push_back({"winch \"" + winch->GetSceneObject().Name() + "\"", glm::vec3(b.Center().x, b.max.y + 0.05f, b.Center().z),
+                        &winch->GetSceneObject()});
+    }
+  std::vector<std::string> problems;
+  const glm::vec3 eye = camera.GetTransform().Position();
+  for (const Sight& s : sights)
+    for (auto* solid : solids) {
+      engine::SceneObject& so = solid->GetSceneObject();
+      if (BelongsTo(&so, s.owner) || so.GetComponent<game::gameplay::RopeHead>() || !so.ActiveInHierarchy()) continue;
+      // Up to a little short of the point: what touches it does not hide it.
+      const glm::vec3 end = s.point + (eye - s.point) * (0.08f / std::max(0.08f, glm::distance(eye, s.point)));
+      const Bounds b = solid->GetBounds();
+      if (SegmentEnters(eye, end, b) <= 1.0f) {
+        char at[96];
+        std::snprintf(at, sizeof at, " (at %.2f, %.2f, %.2f%s)", s.point.x, s.point.y, s.point.z, b.Contains(s.point) ? ", inside it" : "");
+        problems.push_back(s.what + " is hidden behind \"" + so.Path() + "\"" + at);
+        break;
+      }
+    }
+  return problems;
+}
+
+// The tallest character's span on the screen, head to lowest foot, as a share of the screen's
+// height; negative when the level has no character.
+float TallestShare(engine::Scene& scene, const engine::render::Camera& camera, std::string& who) {
+  const glm::vec2 screen(engine::Engine::Get().ScreenSize());
+  float tallest = -1.0f;
+  for (auto* character : scene.FindAll<game::character::IKHandler>(true)) {
+    engine::SceneObject* head = nullptr;
+    std::vector<engine::SceneObject*> feet;
+    character->GetSceneObject().ForEachInHierarchy([&](engine::SceneObject& o) {
+      if (o.Name() == "Head" && !head) head = &o;
+      if (o.Name() == "LeftFoot" || o.Name() == "RightFoot") feet.push_back(&o);
+    });
+    if (!head || feet.empty()) continue;
+    const glm::vec2 h(camera.WorldToScreenPoint(head->GetTransform().Position()));
+    float span = 0.0f;
+    for (auto* f : feet) span = std::max(span, glm::distance(h, glm::vec2(camera.WorldToScreenPoint(f->GetTransform().Position()))));
+    if (span > tallest) {
+      tallest = span;
+      who = character->GetSceneObject().Name();
+    }
+  }
+  return tallest < 0.0f ? -1.0f : tallest / screen.y;
+}
+
+// The tallest character against the share it must reach; empty when it reaches it.
+std::string TooSmall(engine::Scene& scene, const engine::render::Camera& camera) {
+  const glm::vec2 screen(engine::Engine::Get().ScreenSize());
+  std::string who;
+  const float share = TallestShare(scene, camera, who);
+  const float need = screen.x > screen.y ? kLandscapeShare : kPortraitShare;
+  if (share < 0.0f || share >= need) return {};
+  char line[160];
+  std::snprintf(line, sizeof line, "the tallest character \"%s\" spans %.1f %% of the screen's height, under %.0f %%", who.c_str(),
+                share * 100.0f, need * 100.0f);
+  return line;
+}
+
+// The checks a run may report without failing a level on them (--relax).
+struct Relaxed {
+  bool sight = false, size = false;
+};
+
+// The problems of the loaded level at the engine's screen size; relaxed checks go to `notes`.
+std::vector<std::string> Lint(engine::Scene& scene, const Relaxed& relaxed, std::vector<std::string>& notes) {
   std::vector<std::string> problems;
   engine::render::Camera* camera = engine::render::Camera::Main();
   if (!camera) return {"no main camera"};
@@ -181,11 +305,22 @@ std::vector<std::string> Lint(engine::Scene& scene) {
       things.push_back({"attach point \"" + name + "/" + point->GetSceneObject().Parent()->Name() + "\"",
                         Around(point->Position(), glm::vec3(kLimbRadius))});
   }
+  for (const std::string& p : Hidden(scene, *camera, solids)) (relaxed.sight ? notes : problems).push_back(p);
+  if (std::string small = TooSmall(scene, *camera); !small.empty()) (relaxed.size ? notes : problems).push_back(small);
   for (auto* canvas : scene.FindAll<engine::ui::Canvas>(true))
     if (canvas->IsRootCanvas()) canvas->UpdateLayout();
   std::vector<std::pair<std::string, engine::ui::Rect>> elements;
+  std::vector<engine::SceneObject*> elementObjects;
   for (auto* keep : scene.FindAll<game::level::KeepClear>(true))
-    if (auto* rect = keep->GetComponent<engine::ui::RectTransform>()) elements.push_back({keep->GetSceneObject().Path(), rect->WorldRect()});
+    if (auto* rect = keep->GetComponent<engine::ui::RectTransform>()) {
+      elements.push_back({keep->GetSceneObject().Path(), rect->WorldRect()});
+      elementObjects.push_back(&keep->GetSceneObject());
+    }
+  for (size_t i = 0; i < elements.size(); ++i)
+    for (size_t j = i + 1; j < elements.size(); ++j)
+      if (!BelongsTo(elementObjects[i], elementObjects[j]) && !BelongsTo(elementObjects[j], elementObjects[i]) &&
+          Overlap(elements[i].second, elements[j].second))
+        problems.push_back("screen element \"" + elements[i].first + "\" lies over screen element \"" + elements[j].first + "\"");
   const glm::vec2 screen(engine::Engine::Get().ScreenSize());
   const engine::ui::Rect whole{glm::vec2(0.0f), screen};
   for (const Thing& t : things) {
@@ -208,9 +343,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> sizes;
   cli.add_option("--build-list", buildList, "Build list");
   cli.add_option("--level", only, "Check only this build index");
-  cli.add_option("--size", sizes, "Screen sizes WxH (default: 540x960 1080x1920 1080x2340 1080x2520 1536x2048)");
+  bool shares = false;
+  std::vector<std::string> relax;
+  cli.add_option("--relax", relax, "Report these checks without failing a level on them: sight, size")
+      ->check(CLI::IsMember({"sight", "size"}));
+  cli.add_option("--size", sizes,
+                 "Screen sizes WxH (default: 540x960 1080x1920 1080x2340 1080x2520 1536x2048 960x540 1920x1080 2340x1080 "
+                 "2048x1536)");
+  cli.add_flag("--shares", shares, "Also print the tallest character's share of the screen height per level and size");
   CLI11_PARSE(cli, argc, argv);
-  if (sizes.empty()) sizes = {"540x960", "1080x1920", "1080x2340", "1080x2520", "1536x2048"};
+  Relaxed relaxed;
+  for (const std::string& r : relax) (r == "sight" ? relaxed.sight : relaxed.size) = true;
+  int noted = 0;
+  if (sizes.empty())
+    sizes = {"540x960", "1080x1920", "1080x2340", "1080x2520", "1536x2048", "960x540", "1920x1080", "2340x1080", "2048x1536"};
 
   engine::Log::SetStderrEnabled(false);
   std::string error;
@@ -249,7 +395,16 @@ int main(int argc, char** argv) {
         lines.push_back(size + ": the level did not load");
         continue;
       }
-      for (const std::string& p : Lint(*scene)) lines.push_back(size + ": " + p);
+      std::vector<std::string> notes;
+      for (const std::string& p : Lint(*scene, relaxed, notes)) lines.push_back(size + ": " + p);
+      for (const std::string& n : notes) std::printf("level %d (%s) at %s: note: %s\n", level, file.c_str(), size.c_str(), n.c_str());
+      noted += static_cast<int>(notes.size());
+      if (shares)
+        if (auto* camera = engine::render::Camera::Main()) {
+          std::string who;
+          std::printf("level %d (%s) at %s: tallest character %.1f %% of the height\n", level, file.c_str(), size.c_str(),
+                      100.0f * TallestShare(*scene, *camera, who));
+        }
     }
     if (lines.empty()) {
       std::printf("level %d (%s): clear at %zu sizes\n", level, file.c_str(), sizes.size());
@@ -260,6 +415,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   fs::remove_all(work, ec);
+  if (noted) std::printf("%d problems of relaxed checks noted\n", noted);
   std::printf("%d of %d levels failed\n", failed, only >= 0 ? 1 : count - 1);
   return failed ? 1 : 0;
 }

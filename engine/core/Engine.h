@@ -69,6 +69,9 @@ class Engine {
   // The player's interface size (1 = as authored), which the UI canvases scale by.
   float InterfaceScale() const { return _interfaceScale; }
   void SetInterfaceScale(float scale) { _interfaceScale = scale; }
+  // The screen's safe-area insets in pixels (left, right, top, bottom), set by the platform layer.
+  glm::vec4 SafeAreaInsets() const { return _safeInsets; }
+  void SetSafeAreaInsets(glm::vec4 insets) { _safeInsets = insets; }
 
   // Systems run at a phase of the frame, by ascending order; a name is installed once.
   void AddSystem(Phase phase, int order, const std::string& name, std::function<void()> run);
@@ -121,6 +124,7 @@ class Engine {
   EngineConfig _config;
   glm::ivec2 _screen;
   float _interfaceScale = 1.0f;
+  glm::vec4 _safeInsets{0.0f};
   Time _time;
   Input _input;
   SceneManager _scenes;

@@ -9,20 +9,9 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LandscapeRect.h"
 
 namespace engine::ui {
-
-// The interface size belongs to the current engine: every engine starts at 1, even one made where
-// an earlier one lay.
-void Canvas::SetUserScale(float scale) {
-  if (!std::isfinite(scale)) scale = 1.0f;
-  if (Engine* e = Engine::Current()) e->SetInterfaceScale(std::clamp(scale, 0.5f, 3.0f));
-}
-
-float Canvas::UserScale() {
-  const Engine* e = Engine::Current();
-  return e ? e->InterfaceScale() : 1.0f;
-}
 
 void Canvas::Awake() {
   if (!GetSceneObject().GetComponent<RectTransform>()) GetSceneObject().AddComponent<RectTransform>();
@@ -36,7 +25,35 @@ float Canvas::ScaleFactor() const {
   // Blend in log space so that doubling one side and halving the other balance out.
   float logW = std::log2(screen.x / ref.x), logH = std::log2(screen.y / ref.y);
   float m = glm::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-  return std::max(1e-4f, std::exp2(logW + (logH - logW) * m) * UserScale());
+  return std::max(1e-4f, std::exp2(logW + (logH - logW) * m) * InterfaceScale());
+}
+
+void Canvas::SetSafeAreaInsets(glm::vec4 insets) {
+  if (Engine* e = Engine::Current()) e->SetSafeAreaInsets(glm::max(insets, glm::vec4(0.0f)));
+}
+
+glm::vec4 Canvas::SafeAreaInsets() {
+  const Engine* e = Engine::Current();
+  return e ? e->SafeAreaInsets() : glm::vec4(0.0f);
+}
+
+void Canvas::SetInterfaceScale(float scale) {
+  if (!std::isfinite(scale)) scale = 1.0f;
+  if (Engine* e = Engine::Current()) e->SetInterfaceScale(std::clamp(scale, 0.5f, 3.0f));
+}
+
+float Canvas::InterfaceScale() {
+  const Engine* e = Engine::Current();
+  return e ? e->InterfaceScale() : 1.0f;
+}
+
+Rect Canvas::SafeRect() {
+  const glm::vec2 screen = render::Camera::ScreenSize();
+  // Insets larger than the screen (a tiny window) leave at least its middle.
+  const glm::vec4 insets = SafeAreaInsets();
+  const float left = std::min(insets.x, screen.x * 0.45f), right = std::min(insets.y, screen.x * 0.45f);
+  const float top = std::min(insets.z, screen.y * 0.45f), bottom = std::min(insets.w, screen.y * 0.45f);
+  return {glm::vec2(left, bottom), glm::vec2(screen.x - right, screen.y - top)};
 }
 
 bool Canvas::IsRootCanvas() const {
@@ -57,13 +74,14 @@ Canvas* Canvas::RootCanvas() {
 
 void Canvas::UpdateLayoutRootOnly() {
   if (!IsRootCanvas()) return;
-  // The root fills the screen: its centre at the screen centre, canvas units scaled to pixels.
-  glm::vec2 screen = render::Camera::ScreenSize();
+  // The root fills the screen's safe area (all of it without insets), canvas units scaled to
+  // pixels.
+  const Rect safe = SafeRect();
   Transform& t = GetTransform();
   float s = ScaleFactor();
   auto* rect = GetSceneObject().GetComponent<RectTransform>();
   glm::vec2 pivot = rect ? rect->pivot : glm::vec2(0.5f);
-  glm::vec3 position(screen * pivot, 0.0f);
+  glm::vec3 position(safe.min + safe.Size() * pivot, 0.0f);
   if (t.Position() != position) t.SetPosition(position);
   if (t.Rotation() != glm::quat(1, 0, 0, 0)) t.SetRotation(glm::quat(1, 0, 0, 0));
   glm::vec3 parentScale = GetSceneObject().Parent() ? GetSceneObject().Parent()->GetTransform().LossyScale() : glm::vec3(1.0f);
@@ -73,6 +91,8 @@ void Canvas::UpdateLayoutRootOnly() {
 
 void Canvas::UpdateLayout() {
   Canvas* root = RootCanvas();
+  root->RefreshElements();
+  root->ApplyOrientation();
   root->UpdateLayoutRootOnly();
   GetSceneObject().ForEachInHierarchy([](SceneObject& o) {
     if (auto* r = o.GetComponent<RectTransform>()) r->ApplyLayout();
@@ -85,20 +105,29 @@ void Canvas::RefreshElements() {
   _elementsVersion = version;
   _elements.clear();
   _graphics.clear();
+  _landscape.clear();
   GetSceneObject().ForEachInHierarchy([this](SceneObject& o) {
     if (o.IsDestroyed()) return;
     if (auto* r = o.GetComponent<RectTransform>()) {
       r->SetLayoutDirty();
       _elements.push_back(r);
     }
+    if (auto* l = o.GetComponent<LandscapeRect>()) _landscape.push_back(l);
     for (auto& c : o.Components())
       if (!c->IsDestroyed())
         if (auto* g = KindCast<Graphic>(c.get())) _graphics.push_back(g);
   });
 }
 
+void Canvas::ApplyOrientation() {
+  const bool landscape = LandscapeRect::IsLandscape();
+  for (LandscapeRect* l : _landscape)
+    if (!l->IsDestroyed()) l->Apply(landscape);
+}
+
 void Canvas::LayoutPass() {
   RefreshElements();
+  ApplyOrientation();
   UpdateLayoutRootOnly();
   for (RectTransform* r : _elements) r->LayoutCached();
 }

@@ -6,13 +6,14 @@
 // ConstantPixelSize one canvas unit is scaleFactor pixels (the tutorial cursor's canvas works
 // in screen pixels that way).
 //
-// The player's interface size (UserScale, 1 = as authored) multiplies the scale factor of every
+// The player's interface size (InterfaceScale, 1 = as authored) multiplies the scale factor of every
 // canvas that scales with the screen: a larger interface has fewer canvas units across, and
 // everything anchored to the canvas's edges is laid out again at the next layout pass.
 //
 // Screen-space overlay canvases draw over everything; camera-space canvases name the camera
 // that shows them (worldCamera) and draw over that camera's picture, below overlay canvases.
-// Both fill the screen, so layout and hit tests are the same for both.
+// Both fill the screen, so layout and hit tests are the same for both. "Fill the screen" means
+// its safe area: the insets of a notch or a system bar stay free of the interface.
 
 #include <glm/glm.hpp>
 
@@ -31,6 +32,7 @@ class Camera;
 namespace engine::ui {
 
 class Graphic;
+class LandscapeRect;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
 RP_ENUM_NAMES(RenderMode, "ScreenSpaceOverlay", "ScreenSpaceCamera")
@@ -48,12 +50,21 @@ class Canvas : public Component {
   float matchWidthOrHeight = 0.5f;
   float scaleFactor = 1.0f;  // ConstantPixelSize
 
-  // Canvas units to screen pixels for the current screen.
+  // Canvas units to screen pixels for the current screen, times the player's interface scale
+  // when scaling with the screen.
   float ScaleFactor() const;
-  // The interface size chosen by the player for the current engine (clamped to 0.5 .. 3);
-  // canvases with ConstantPixelSize keep their own scale.
-  static void SetUserScale(float scale);
-  static float UserScale();
+  // The part of the screen root canvases fill: the screen less its safe-area insets (pixels).
+  static Rect SafeRect();
+  // The insets a notch, a rounded corner or a system bar take from the screen, in pixels: left,
+  // right, top, bottom. The scene still draws edge to edge; the interface keeps inside. Set by
+  // the platform layer (the browser page); kept for the thread's engine, like the screen.
+  static void SetSafeAreaInsets(glm::vec4 insets);
+  static glm::vec4 SafeAreaInsets();
+  // The player's interface size (1 = as authored; the text size setting raises it, clamped to
+  // 0.5 .. 3), applied to every canvas that scales with the screen. Like the insets, it belongs to
+  // the current engine: every engine starts at 1 with no insets.
+  static void SetInterfaceScale(float scale);
+  static float InterfaceScale();
   // A canvas with no canvas above it.
   bool IsRootCanvas() const;
   Canvas* RootCanvas();
@@ -85,9 +96,12 @@ class Canvas : public Component {
   // them in drawing order; collected again only when the scenes change shape.
   void RefreshElements();
   void LayoutPass();
+  // Puts every element's rectangle for the screen's orientation in place (LandscapeRect).
+  void ApplyOrientation();
 
   std::vector<RectTransform*> _elements;
   std::vector<Graphic*> _graphics;
+  std::vector<LandscapeRect*> _landscape;
   unsigned long long _elementsVersion = ~0ull;
   mutable unsigned long long _rootVersion = ~0ull;
   mutable Canvas* _root = nullptr;

@@ -2,7 +2,7 @@
 // Shrinks a user-interface element (and everything below it) evenly when it is larger than its
 // parent's rectangle less a margin, and leaves it at its own size when it fits. A card or a
 // title authored for the reference screen then stays whole on a narrow screen or at a large
-// interface size (Canvas::UserScale), instead of running off the screen's edges. Only the
+// interface size (Canvas::InterfaceScale), instead of running off the screen's edges. Only the
 // element's scale is touched: its anchors, size and position stay as authored.
 
 #include <glm/vec2.hpp>

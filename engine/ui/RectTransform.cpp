@@ -38,7 +38,7 @@ Rect RectTransform::LocalRect() {
   RefreshLinks();
   glm::vec2 size = sizeDelta;
   if (_ownRootCanvas) {
-    size = render::Camera::ScreenSize() / _ownRootCanvas->ScaleFactor();
+    size = Canvas::SafeRect().Size() / _ownRootCanvas->ScaleFactor();
   } else if (_parentRect) {
     size += _parentRect->LocalRect().Size() * (anchorMax - anchorMin);
   }

@@ -60,6 +60,9 @@ class RectTransform : public Component {
 
   // Marks the element for layout at the next pass even if none of its fields changed.
   void SetLayoutDirty() { _layoutDirty = true; }
+  // The next layout places the element from its fields alone, dropping a move made to its
+  // transform since the last one (its rectangle has been replaced as a whole).
+  void ForgetPlacement() { _placed = false; _layoutDirty = true; }
 
   static void Describe(data::Kind<RectTransform>& k);
   const char* KindName() const override { return "RectTransform"; }

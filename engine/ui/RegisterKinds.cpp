@@ -7,6 +7,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/FitInsideParent.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LandscapeRect.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -15,6 +16,7 @@ namespace engine::ui {
 void RegisterKinds() {
   auto& r = data::ComponentRegistry::Instance();
   r.Add<RectTransform>("RectTransform");
+  r.Add<LandscapeRect>("LandscapeRect");
   r.Add<Canvas>("Canvas");
   r.Add<Graphic>("Graphic");
   r.Add<Image, Graphic>("Image");

@@ -10,6 +10,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "game/character/AttachPoint.h"
 #include "game/character/IKHandler.h"
 #include "game/gameplay/KatushkaHandler.h"
 #include "game/gameplay/RopeHead.h"
@@ -19,7 +20,7 @@ namespace game::level {
 
 namespace {
 
-using Box = std::pair<glm::vec3, glm::vec3>;
+using Box = LevelFraming::Box;
 
 // Around a character's bones: limbs and body are drawn this far around them.
 constexpr float kLimbRadius = 0.15f;
@@ -28,7 +29,59 @@ constexpr float kCuffDepth = 0.45f;
 
 Box Around(glm::vec3 c, glm::vec3 half) { return {c - half, c + half}; }
 
+// Where the segment from `from` to `to` first enters the box, as a fraction of the way, or a
+// value above 1 when it misses (slab test).
+float SegmentEnters(const glm::vec3& from, const glm::vec3& to, const Box& box) {
+  const glm::vec3 d = to - from;
+  float t0 = 0.0f, t1 = 1.0f;
+  for (int a = 0; a < 3; ++a) {
+    if (std::abs(d[a]) < 1e-7f) {
+      if (from[a] < box.first[a] || from[a] > box.second[a]) return 2.0f;
+      continue;
+    }
+    float ta = (box.first[a] - from[a]) / d[a], tb = (box.second[a] - from[a]) / d[a];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return 2.0f;
+  }
+  return t0;
+}
+
+bool AnyHidden(const glm::vec3& eye, const std::vector<LevelFraming::Sight>& sights, const std::vector<Box>& occluders) {
+  for (const LevelFraming::Sight& s : sights)
+    for (size_t i = 0; i < occluders.size(); ++i)
+      if (static_cast<int>(i) != s.own && LevelFraming::Hides(eye, s.point, occluders[i])) return true;
+  return false;
+}
+
 }  // namespace
+
+bool LevelFraming::Hides(const glm::vec3& eye, const glm::vec3& point, const Box& box) {
+  // Up to a little short of the point: a box that only touches it leaves it in sight.
+  const float distance = glm::distance(eye, point);
+  if (distance < 1e-4f) return false;
+  const glm::vec3 end = point + (eye - point) * (std::min(0.08f, distance) / distance);
+  return SegmentEnters(eye, end, box) <= 1.0f;
+}
+
+void LevelFraming::Sights(engine::Scene& scene, std::vector<Sight>& sights, std::vector<Box>& occluders) {
+  for (auto* winch : scene.FindAll<gameplay::KatushkaHandler>(true))
+    if (auto* box = winch->GetComponent<engine::physics::BoxCollider>()) {
+      const engine::physics::Bounds b = box->GetBounds();
+      occluders.push_back({b.min, b.max});
+      // The top of the box, where its button is pressed.
+      sights.push_back({glm::vec3(b.Center().x, b.max.y + 0.05f, b.Center().z), static_cast<int>(occluders.size()) - 1});
+    }
+  for (auto* head : scene.FindAll<gameplay::RopeHead>(true)) sights.push_back({head->GetTransform().Position(), -1});
+  for (auto* character : scene.FindAll<character::IKHandler>(true)) {
+    // From the rig itself: the character lists its points only once it has started.
+    character->GetSceneObject().ForEachInHierarchy([&](engine::SceneObject& o) {
+      if (auto* point = o.GetComponent<character::AttachPoint>()) sights.push_back({point->Position(), -1});
+      if (o.Name() == "Head" && !o.GetComponent<gameplay::RopeHead>()) sights.push_back({o.GetTransform().Position(), -1});
+    });
+  }
+}
 
 void LevelFraming::Describe(engine::data::Kind<LevelFraming>& k) { k.Field("Margin", &LevelFraming::Margin).Range(0.0f, 0.3f); }
 
@@ -38,11 +91,19 @@ engine::ui::Rect LevelFraming::FreeArea(engine::Scene& scene, float margin) {
   engine::ui::Rect free{glm::vec2(m), screen - glm::vec2(m)};
   for (engine::ui::Canvas* canvas : scene.FindAll<engine::ui::Canvas>(true))
     if (canvas->IsRootCanvas()) canvas->UpdateLayout();
+  // On a portrait screen the interface takes bands at the top and the bottom; on a landscape
+  // one, elements in the outer thirds take columns at the sides and the scene keeps the height.
+  const bool landscape = screen.x > screen.y;
   for (KeepClear* keep : scene.FindAll<KeepClear>(true)) {
     auto* rect = keep->GetComponent<engine::ui::RectTransform>();
     if (!rect) continue;
     const engine::ui::Rect r = rect->WorldRect();
-    if (r.Center().y >= screen.y * 0.5f)
+    const glm::vec2 c = r.Center();
+    if (landscape && c.x < screen.x / 3.0f)
+      free.min.x = std::max(free.min.x, r.max.x + m);
+    else if (landscape && c.x > screen.x * 2.0f / 3.0f)
+      free.max.x = std::min(free.max.x, r.min.x - m);
+    else if (c.y >= screen.y * 0.5f)
       free.max.y = std::min(free.max.y, r.min.y - m);
     else
       free.min.y = std::max(free.min.y, r.max.y + m);
@@ -76,7 +137,7 @@ std::vector<Box> LevelFraming::ContentBoxes(engine::Scene& scene) {
 }
 
 bool LevelFraming::Fit(engine::render::Camera& camera, const std::vector<glm::vec3>& points, engine::ui::Rect area,
-                       glm::vec3 authoredPosition) {
+                       glm::vec3 authoredPosition, const std::vector<Sight>& sights, const std::vector<Box>& occluders) {
   if (points.empty()) return false;
   const glm::vec2 screen = engine::render::Camera::ScreenSize();
   if (screen.x <= 0 || screen.y <= 0 || area.Width() <= 0 || area.Height() <= 0) return false;
@@ -111,14 +172,18 @@ bool LevelFraming::Fit(engine::render::Camera& camera, const std::vector<glm::ve
     }
     return dLo.x <= dHi.x && dLo.y <= dHi.y;
   };
+  float dz = 0.0f;
   glm::vec2 dLo, dHi;
-  // No closer than authored: try it first, then back off until everything fits.
-  float dz = std::min(0.0f, nearest - minDepth);
-  if (!solve(dz, dLo, dHi)) {
-    float near = dz, far = dz - 1.0f;
+  // As close as everything fits: the contents fill the free area's width or its height. The
+  // nearest content point bounds how far forward the camera may go; on a portrait screen, the
+  // shape the levels are authored on, the camera also comes no closer than authored (the
+  // authored view is what the levels' solutions and traps are played against there).
+  const float closest = screen.x > screen.y ? nearest - minDepth : std::min(0.0f, nearest - minDepth);
+  if (!solve(closest, dLo, dHi)) {
+    float near = closest, far = closest - 1.0f;
     while (!solve(far, dLo, dHi)) {
       near = far;
-      far = dz - 2.0f * (dz - far);
+      far = closest - 2.0f * (closest - far);
       if (far < -1000.0f) return false;
     }
     for (int i = 0; i < 40; ++i) {
@@ -128,11 +193,41 @@ bool LevelFraming::Fit(engine::render::Camera& camera, const std::vector<glm::ve
       else
         near = mid;
     }
+    solve(far, dLo, dHi);
     dz = far;
-    solve(dz, dLo, dHi);
+  } else {
+    dz = closest;
   }
   const glm::vec2 dxy = 0.5f * (dLo + dHi);
-  t.SetPosition(authoredPosition + rotation * glm::vec3(dxy, dz));
+  const glm::vec3 centred = authoredPosition + rotation * glm::vec3(dxy, dz);
+  t.SetPosition(centred);
+  if (sights.empty() || !AnyHidden(centred, sights, occluders)) return true;
+  // A winch box hides something from the centred place: look for a place that shows it all,
+  // the nearest to the centre of the places that fit, backing off step by step.
+  constexpr int kGrid = 8;
+  const float step = 0.04f * std::max(1.0f, nearest - dz);
+  for (int back = 0; back <= 10; ++back) {
+    const float z = dz - step * static_cast<float>(back);
+    glm::vec2 lo, hi;
+    if (!solve(z, lo, hi)) continue;
+    const glm::vec2 mid = 0.5f * (lo + hi);
+    float best = 1e30f;
+    glm::vec3 bestAt(0.0f);
+    for (int i = 0; i <= kGrid; ++i)
+      for (int j = 0; j <= kGrid; ++j) {
+        const glm::vec2 d = lo + (hi - lo) * glm::vec2(i, j) / static_cast<float>(kGrid);
+        const glm::vec3 at = authoredPosition + rotation * glm::vec3(d, z);
+        const float off = glm::length(d - mid);
+        if (off < best && !AnyHidden(at, sights, occluders)) {
+          best = off;
+          bestAt = at;
+        }
+      }
+    if (best < 1e30f) {
+      t.SetPosition(bestAt);
+      return true;
+    }
+  }
   return true;
 }
 
@@ -142,6 +237,7 @@ void LevelFraming::Awake() {
   for (const Box& b : ContentBoxes(*scene))
     for (int i = 0; i < 8; ++i)
       _points.push_back({(i & 1) ? b.second.x : b.first.x, (i & 2) ? b.second.y : b.first.y, (i & 4) ? b.second.z : b.first.z});
+  Sights(*scene, _sights, _occluders);
   if (engine::render::Camera* camera = engine::render::Camera::Main()) _authored = camera->GetTransform().Position();
   Refit();
 }
@@ -150,13 +246,18 @@ void LevelFraming::Refit() {
   engine::render::Camera* camera = engine::render::Camera::Main();
   engine::Scene* scene = GetSceneObject().GetScene();
   if (!camera || !scene) return;
-  if (Fit(*camera, _points, FreeArea(*scene, Margin), _authored)) _fitted = camera->GetTransform().Position();
+  if (Fit(*camera, _points, FreeArea(*scene, Margin), _authored, _sights, _occluders)) _fitted = camera->GetTransform().Position();
   _fittedSize = engine::Engine::Get().ScreenSize();
+  _fittedInsets = engine::ui::Canvas::SafeAreaInsets();
+  _fittedScale = engine::ui::Canvas::InterfaceScale();
 }
 
 void LevelFraming::Update() {
   engine::render::Camera* camera = engine::render::Camera::Main();
-  if (!camera || engine::Engine::Get().ScreenSize() == _fittedSize) return;
+  // The free area changes with the screen, its safe-area insets and the interface's size.
+  if (!camera || (engine::Engine::Get().ScreenSize() == _fittedSize && engine::ui::Canvas::SafeAreaInsets() == _fittedInsets &&
+                  engine::ui::Canvas::InterfaceScale() == _fittedScale))
+    return;
   // Once something else has moved the camera (the win's close-up) it is no longer ours to place.
   if (glm::length(camera->GetTransform().Position() - _fitted) > 1e-4f) return;
   Refit();

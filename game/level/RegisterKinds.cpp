@@ -12,6 +12,7 @@
 #include "game/level/GameSounds.h"
 #include "game/level/GameUi.h"
 #include "game/level/HintUi.h"
+#include "game/level/TargetCard.h"
 #include "game/level/KeepClear.h"
 #include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
@@ -36,6 +37,7 @@ void RegisterKinds() {
   registry.Add<HintUi, InjectedMono>("HintUi");
   registry.Add<StrainLesson, InjectedMono>("StrainLesson");
   registry.Add<GameUi, InjectedMono>("GameUi");
+  registry.Add<TargetCard, InjectedMono>("TargetCard");
   registry.Add<GameSounds, InjectedMono>("GameSounds");
   registry.Add<PlayWinParticles, InjectedMono>("PlayWinParticles");
   registry.Add<Cursor>("Cursor");

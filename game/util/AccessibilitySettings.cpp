@@ -50,6 +50,6 @@ bool AccessibilitySettings::IsReducedMotion() { return Store().GetInt(ReducedMot
 
 void AccessibilitySettings::SetIsReducedMotion(bool on) { Store().SetInt(ReducedMotionId, on ? 1 : 0); }
 
-void AccessibilitySettings::ApplyTextSize() { engine::ui::Canvas::SetUserScale(static_cast<float>(TextSize()) / 100.0f); }
+void AccessibilitySettings::ApplyTextSize() { engine::ui::Canvas::SetInterfaceScale(static_cast<float>(TextSize()) / 100.0f); }
 
 }  // namespace game::util

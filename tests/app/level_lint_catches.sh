@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# level_lint against a level made wrong on purpose: a winch whose rope head has no limb to go
-# onto. The lint must fail it and say which head is out of reach.
+# level_lint against levels made wrong on purpose, one fault each; the lint must fail every one
+# and name the fault:
+#  - a winch whose rope head has no limb to go onto;
+#  - a winch box standing between the camera and the character's left hand.
 #   level_lint_catches.sh LEVEL_LINT ASSETS WORK
 set -u
 lint=$1 assets=$2 work=$3
@@ -8,21 +10,36 @@ rm -rf "$work" && mkdir -p "$work/scenes" || exit 2
 # Copies, not links: the game reads no asset through a link out of its assets folder.
 for d in templates tuning poses sounds; do cp -r "$assets/$d" "$work/$d" || exit 2; done
 cp "$assets/scenes/boot.json" "$work/scenes/boot.json" || exit 2
-cat > "$work/scenes/level01.json" <<'SCENE'
-{"name": "Nobody to reach", "idea": "a winch and no character",
- "objects": [
-  {"template": "System", "set": {":SystemConfigs": {"CharacterPosition": "poses/level01.json"}}},
+head='{"template": "System", "set": {":SystemConfigs": {"CharacterPosition": "poses/level01.json"}}},
   {"template": "Stage"},
   {"template": "GameScreens"},
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, -8.5],
-   "components": [{"kind": "Camera", "FieldOfView": 50}, {"kind": "character.CameraHandler"}]},
+   "components": [{"kind": "Camera", "FieldOfView": 50}, {"kind": "character.CameraHandler"}]}'
+cat > "$work/scenes/level01.json" <<SCENE
+{"name": "Nobody to reach", "idea": "a winch and no character",
+ "objects": [$head,
   {"template": "WinchGroup", "children": [{"template": "WinchRig", "name": "Lonely Winch", "position": [0, 2.5, 0]}]},
   {"name": "Framing", "components": [{"kind": "LevelFraming"}]}]}
 SCENE
-echo '{"scenes": ["scenes/boot.json", "scenes/level01.json"]}' > "$work/build.json"
-out=$("$lint" --build-list "$work/build.json" --size 540x960 2>&1)
-status=$?
-echo "$out"
-[ $status -ne 0 ] || { echo "FAIL: level_lint passed a head with no limb in reach"; exit 1; }
-grep -q 'rope head "Lonely Winch/Head" is out of every limb' <<<"$out" || { echo "FAIL: no reach problem named"; exit 1; }
-echo "ok"
+# No framing here: the camera stays where it is authored, looking at the hand through the box.
+cat > "$work/scenes/level02.json" <<SCENE
+{"name": "Hand behind a box", "idea": "a winch box in front of a limb",
+ "objects": [$head,
+  {"template": "Character", "name": "Hero", "position": [0.0, -1.7, 0]},
+  {"template": "WinchGroup", "children": [{"template": "WinchRig", "name": "Front Winch", "position": [0.7, -0.3, -2.0]},
+                                          {"template": "WinchRig", "name": "Top Winch", "position": [-1.1, 3.0, 0]}]}]}
+SCENE
+echo '{"scenes": ["scenes/boot.json", "scenes/level01.json", "scenes/level02.json"]}' > "$work/build.json"
+status=0
+expect() {  # level, what the lint must say
+  local out code
+  out=$("$lint" --build-list "$work/build.json" --size 540x960 --size 1920x1080 --level "$1" 2>&1)
+  code=$?
+  echo "$out"
+  [ $code -ne 0 ] || { echo "FAIL: level_lint passed level $1"; status=1; }
+  grep -qF "$2" <<<"$out" || { echo "FAIL: level $1: no line with: $2"; status=1; }
+}
+expect 1 'rope head "Lonely Winch/Head" is out of every limb'
+expect 2 'attach point "Hero/LeftHand" is hidden behind "Winches/Front Winch"'
+[ $status -eq 0 ] && echo "ok"
+exit $status

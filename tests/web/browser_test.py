@@ -6,7 +6,9 @@ analytics lines in the console; then reloads and finds the progress kept. Then, 
 browser: a storage quota of zero; two tabs at once (the second saves nothing until it takes
 over); a storage open that never answers; site data blocked by the browser's setting; and the
 WebGL context lost and restored in the middle of the level. Each must leave level 1 winnable
-with a clear one-line notice on the page, and progress where it belongs.
+with a clear one-line notice on the page, and progress where it belongs. Last, with safe-area
+insets emulated (a notch at the top, a home bar at the foot, the phone turned sideways too), the
+HUD must keep out of them.
 
   browser_test.py --root REPO --points BUILD/tools/screen_points [--shots docs/screenshots]
 
@@ -134,6 +136,45 @@ def wait_synced(b, timeout=10):
             return True
         b.pump(0.2)
     return False
+
+
+def top_of_menu(path, width, x):
+    """The first row (CSS px) from the top at which the MENU button's dark panel shows in column x
+    (CSS px) of a screenshot of a page `width` CSS px wide, or None."""
+    from PIL import Image
+    img = Image.open(path).convert("RGB")
+    k = img.width / width
+    col = int(x * k)
+    for y in range(img.height):
+        r, g, bl = img.getpixel((col, y))
+        if r < 70 and g < 95 and bl < 130:  # the button's half-clear navy over the sky's light blue
+            return y / k
+    return None
+
+
+def safe_area(b, url, w, h, insets, shots, name, columns):
+    """Loads level 1 with the insets emulated and taps to start; the MENU button's top in each
+    of the columns (CSS px)."""
+    b.send("Emulation.setSafeAreaInsetsOverride", insets=insets)
+    if start_level(b, url + PLAY, name) is None:
+        return [None] * len(columns)
+    b.touch("start", w * 0.5, h * 0.6)
+    b.pump(0.08)
+    b.touch("end", w * 0.5, h * 0.6)
+    b.pump(1.0)
+    seen = b.eval("[rpSafeArea.top, rpSafeArea.left]")
+    check(seen == [insets.get("top", 0), insets.get("left", 0)], f"the page reads the insets {insets} ({seen})")
+    path = os.path.join(shots or "/tmp", f"web-{name}.png")
+    b.screenshot(path)
+    return [top_of_menu(path, w, x) for x in columns]
+
+
+def safe_one(url, shots, name, w, h, insets, columns):
+    b = Browser(w, h, SCALE)
+    try:
+        return safe_area(b, url, w, h, insets, shots, name, columns)
+    finally:
+        b.close()
 
 
 def main():
@@ -295,6 +336,17 @@ def main():
                 check(play_level1(b, p, mid_level=lose_and_restore), "level 1 is won across a lost context")
         finally:
             b.close()
+
+        # Safe-area insets: a 47 px notch at the top in portrait, a notch at the left and a home
+        # bar at the foot in landscape. MENU sits as far inside the insets as it sits inside the
+        # screen's edges without them.
+        plain, = safe_one(url, a.shots, "plain", W, H, {}, [20])
+        notch, = safe_one(url, a.shots, "notch", W, H, {"top": 47, "bottom": 34}, [20])
+        side, beside = safe_one(url, a.shots, "notch-landscape", H, W, {"left": 47, "right": 47, "bottom": 21}, [20, 47 + 20])
+        check(plain is not None and plain < 40, f"without insets MENU sits near the top ({plain})")
+        check(notch is not None and plain is not None and abs(notch - 47 - plain) < 4,
+              f"under a 47 px notch MENU moves down by as much ({notch} against {plain})")
+        check(side is None and beside is not None, f"turned sideways, MENU sits right of the notch ({side}, {beside})")
     finally:
         server.terminate()
         server.wait(10)

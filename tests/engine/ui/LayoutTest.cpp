@@ -6,6 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FitInsideParent.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LandscapeRect.h"
 #include "engine/ui/RegisterKinds.h"
 
 using namespace engine;
@@ -180,7 +181,7 @@ TEST(InterfaceSize, ScalesTheCanvasAndShrinksWhatNoLongerFits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.userScale);
-    Canvas::SetUserScale(c.userScale);
+    Canvas::SetInterfaceScale(c.userScale);
     engine.Frame(1.0f / 60.0f);
     Canvas::LayoutAll();
     Rect r = card->WorldRect();
@@ -190,7 +191,7 @@ TEST(InterfaceSize, ScalesTheCanvasAndShrinksWhatNoLongerFits) {
     EXPECT_LE(r.max.x, 540.0f);
     EXPECT_NEAR(button->WorldRect().Width(), c.buttonPixels, 0.5f);
   }
-  Canvas::SetUserScale(1.0f);
+  Canvas::SetInterfaceScale(1.0f);
 }
 
 TEST(InterfaceSize, EveryEngineStartsAsAuthoredEvenWhereAnEarlierOneLay) {
@@ -199,10 +200,56 @@ TEST(InterfaceSize, EveryEngineStartsAsAuthoredEvenWhereAnEarlierOneLay) {
   alignas(Engine) unsigned char place[sizeof(Engine)];
   for (int i = 0; i < 2; ++i) {
     auto* engine = new (place) Engine(Screen({540, 960}));
-    EXPECT_FLOAT_EQ(Canvas::UserScale(), 1.0f) << "engine " << i;
-    Canvas::SetUserScale(1.5f);
-    EXPECT_FLOAT_EQ(Canvas::UserScale(), 1.5f);
+    EXPECT_FLOAT_EQ(Canvas::InterfaceScale(), 1.0f) << "engine " << i;
+    Canvas::SetInterfaceScale(1.5f);
+    EXPECT_FLOAT_EQ(Canvas::InterfaceScale(), 1.5f);
     engine->~Engine();
   }
-  EXPECT_FLOAT_EQ(Canvas::UserScale(), 1.0f) << "no engine";
+  EXPECT_FLOAT_EQ(Canvas::InterfaceScale(), 1.0f) << "no engine";
+// A notch's insets keep every element inside the rest of the screen, and the player's interface
+// size scales the canvas; an element with a landscape rectangle takes it when the screen turns
+// and gets its own back when it turns again.
+TEST(Canvas, SafeAreaInterfaceScaleAndLandscapeRectangles) {
+  Engine engine(Screen({1080, 1920}));
+  engine.Scenes().CreateScene("t");
+  SceneObject* root = SceneObject::Create("Canvas");
+  auto* canvas = root->AddComponent<Canvas>();
+  canvas->matchWidthOrHeight = 0.0f;
+  auto* corner = Element("Corner", &root->GetTransform(), {0, 1}, {0, 1}, {0, 1}, {30, -40}, {150, 120});
+  auto* landscape = corner->GetSceneObject().AddComponent<LandscapeRect>();
+  landscape->anchorMin = landscape->anchorMax = {1, 0};
+  landscape->pivot = {1, 0};
+  landscape->anchoredPosition = {-10, 10};
+  landscape->sizeDelta = {200, 100};
+  landscape->scale = 0.5f;
+
+  struct Case {
+    glm::ivec2 screen;
+    glm::vec4 insets;  // left, right, top, bottom
+    float interface;
+    glm::vec2 min, max;
+  };
+  const Case cases[] = {
+      {{1080, 1920}, {0, 0, 0, 0}, 1.0f, {30, 1920 - 40 - 120}, {180, 1880}},
+      // 47 px at the top (and 20 at the left): the corner moves down and right by as much.
+      {{1080, 1920}, {20, 0, 47, 0}, 1.0f, {50, 1920 - 47 - 40 - 120}, {200, 1920 - 47 - 40}},
+      // At 150 % everything, offsets too, is half as large again.
+      {{1080, 1920}, {0, 0, 0, 0}, 1.5f, {45, 1920 - 60 - 180}, {270, 1920 - 60}},
+      // Turned: bottom right at half size (the canvas matches the width, 1920 over 1080).
+      {{1920, 1080}, {0, 0, 0, 0}, 1.0f, {1920 - 1920.0f / 1080 * 110, 1920.0f / 1080 * 10},
+       {1920 - 1920.0f / 1080 * 10, 1920.0f / 1080 * 60}},
+      // Back to portrait: the authored rectangle again.
+      {{1080, 1920}, {0, 0, 0, 0}, 1.0f, {30, 1920 - 40 - 120}, {180, 1880}},
+  };
+  for (const Case& c : cases) {
+    engine.SetScreenSize(c.screen);
+    Canvas::SetSafeAreaInsets(c.insets);
+    Canvas::SetInterfaceScale(c.interface);
+    Canvas::LayoutAll();
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << "," << c.insets.z
+                                    << " scale " << c.interface);
+    ExpectRect(corner->WorldRect(), c.min, c.max);
+  }
+  Canvas::SetSafeAreaInsets(glm::vec4(0.0f));
+  Canvas::SetInterfaceScale(1.0f);
 }

@@ -1,6 +1,7 @@
 // The character rig on the test level: limb effectors, tear-off frame by frame, final pose,
 // turns and the win camera.
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -198,11 +199,12 @@ TEST_F(CharacterFixture, WinCameraClosesInOnTheFocusPointKeepingItsDepth) {
   focus->AddComponent<CameraFocusPoint>();
   camera->GetSceneObject().AddComponent<CameraHandler>();
   const glm::vec3 start = camera->GetTransform().Position();
-
+  // Far off the character, the tuned angle would crop it: the close-up opens wider for it.
   Bus().Fire(FinishSignal(true, 22, true));
   Frames(125);
   EXPECT_LT(glm::distance(camera->GetTransform().Position(), glm::vec3(1, 2, start.z)), 1e-3f);
-  EXPECT_NEAR(camera->fieldOfView, 10.0f, 1e-3f);
+  EXPECT_GT(camera->fieldOfView, 10.0f);
+  EXPECT_LT(camera->fieldOfView, 60.0f);
 }
 
 TEST_F(CharacterFixture, ReducedMotionKeepsTheWinCameraStill) {
@@ -218,6 +220,54 @@ TEST_F(CharacterFixture, ReducedMotionKeepsTheWinCameraStill) {
   EXPECT_EQ(camera->GetTransform().Position(), start);
   EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
 }
+
+// The close-up frames the pose the player made: through the closing turn every attach point of
+// the character stays inside the picture with a margin, whether the tuned angle is narrow enough
+// to crop it or wide already, and for a focus point beside the character.
+struct CloseUpCase {
+  float tunedFieldOfView;
+  glm::vec3 focusOffset;  // from the character's middle
+};
+
+class WinCloseUp : public CharacterFixture, public testing::WithParamInterface<CloseUpCase> {};
+
+TEST_P(WinCloseUp, KeepsTheWholeBodyInViewThroughTheTurn) {
+  const CloseUpCase& c = GetParam();
+  general->FinalTaretCameraFieldOfView = c.tunedFieldOfView;
+  Build();
+  auto* mid = Root().GetComponentInChildren<CharacterMid>();
+  ASSERT_NE(mid, nullptr);
+  auto* focus = engine::SceneObject::Create("Focus");
+  focus->GetTransform().SetPosition(mid->GetTransform().Position() + c.focusOffset);
+  focus->AddComponent<CameraFocusPoint>();
+  camera->GetSceneObject().AddComponent<CameraHandler>();
+  auto* turn = Root().GetComponent<CharacterHandler>();
+  if (!turn) turn = Root().AddComponent<CharacterHandler>();
+  Frames(2);
+  Bus().Fire(FinishSignal(true, 22, true));
+  turn->StartRotate();
+  Frames(125);
+  EXPECT_GE(camera->fieldOfView, c.tunedFieldOfView - 1e-3f);
+  float widest = 0.0f;
+  for (int sample = 0; sample < 20; ++sample) {
+    Frames(50);  // 20 degrees a second: the samples go round more than the whole turn
+    for (auto* point : character->AttachPoints()) {
+      const glm::vec3 v = camera->WorldToViewportPoint(point->Position());
+      EXPECT_GT(v.z, 0.0f);
+      EXPECT_GT(v.x, 0.05f);
+      EXPECT_LT(v.x, 0.95f);
+      EXPECT_GT(v.y, 0.05f);
+      EXPECT_LT(v.y, 0.95f);
+      widest = std::max({widest, std::abs(v.x - 0.5f), std::abs(v.y - 0.5f)});
+    }
+  }
+  // No wider than it must be: the body fills the close-up, it does not float in it.
+  if (c.tunedFieldOfView < 20.0f) EXPECT_GT(widest, 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, WinCloseUp,
+                         testing::Values(CloseUpCase{10.0f, {0, 0, 0}}, CloseUpCase{10.0f, {0.8f, 0.5f, 0}},
+                                         CloseUpCase{40.0f, {0, 0, 0}}));
 
 // A lost level keeps its camera, and a win signal after the loss is no win.
 TEST_F(CharacterFixture, ALostLevelKeepsTheCameraWhereItIs) {

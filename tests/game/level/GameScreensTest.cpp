@@ -4,11 +4,15 @@
 
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/flow/RegisterKinds.h"
 #include "game/framework/SignalBus.h"
 #include "game/framework/Signals.h"
+#include "game/level/LevelFraming.h"
 #include "game/level/RegisterKinds.h"
 #include "tests/game/flow/FlowFixture.h"
 
@@ -140,3 +144,135 @@ TEST_F(GameScreensTest, LongWaitsLoadAndNegativeOnesAreRefused) {
 }
 
 }  // namespace
+
+// The target card opens full size on a tap and closes on the next; while it is open the press
+// lands on it, not on the level below.
+TEST_F(GameScreensTest, TheTargetCardOpensFullSizeOnATapAndClosesOnTheNext) {
+  TapToStart();
+  const glm::vec2 screen(engine.ScreenSize());
+  const glm::vec2 scene = screen * glm::vec2(0.5f, 0.35f);
+  EXPECT_FALSE(engine::ui::EventSystem::IsPointerOverUi(scene));
+  const engine::ui::Rect small = At("GameScreen/View/PoseCard")->GetComponent<engine::ui::RectTransform>()->WorldRect();
+  Tap("GameScreen/View/PoseCard");
+  ASSERT_TRUE(Shown("TargetCard/View"));
+  Step(1);
+  const engine::ui::Rect open = At("TargetCard/View/Card")->GetComponent<engine::ui::RectTransform>()->WorldRect();
+  EXPECT_TRUE(open.Width() >= 0.85f * screen.x || open.Height() >= 0.85f * screen.y) << open.Width() << "x" << open.Height();
+  EXPECT_LE(open.Width(), screen.x);
+  EXPECT_LE(open.Height(), screen.y);
+  EXPECT_NEAR(open.Width() / open.Height(), small.Width() / small.Height(), 0.01f);
+  EXPECT_TRUE(engine::ui::EventSystem::IsPointerOverUi(scene));
+  Tap("TargetCard/View");
+  EXPECT_FALSE(Shown("TargetCard/View"));
+  EXPECT_FALSE(engine::ui::EventSystem::IsPointerOverUi(scene));
+  // Open again, then the level ends: the card closes with the rest of the HUD.
+  Tap("GameScreen/View/PoseCard");
+  EXPECT_TRUE(Shown("TargetCard/View"));
+  Bus().Fire(FinishSignal{true, 22, true});
+  EXPECT_FALSE(Shown("TargetCard/View"));
+}
+
+// Turned sideways, the HUD goes to the sides (nothing in the middle third of the width) with no
+// element over another; with a notch's inset at the top, none of it goes under the notch; turned
+// back, every element is where it was.
+TEST_F(GameScreensTest, TheHudTakesTheSidesInLandscapeAndKeepsOutOfTheInsets) {
+  TapToStart();
+  const char* hud[] = {"LevelText", "Settings/Open", "GameScreen/View/Replay", "GameScreen/View/PoseCard", "Money/Panel"};
+  auto rect = [&](const char* path) {
+    engine::Scene* s = engine.Scenes().GetActiveScene();
+    for (auto* c : s->FindAll<engine::ui::Canvas>(true))
+      if (c->IsRootCanvas()) c->UpdateLayout();
+    return At(path)->GetComponent<engine::ui::RectTransform>()->WorldRect();
+  };
+  std::vector<engine::ui::Rect> portrait;
+  for (const char* p : hud) portrait.push_back(rect(p));
+  for (glm::ivec2 size : {glm::ivec2(1920, 1080), glm::ivec2(2340, 1080), glm::ivec2(2048, 1536)})
+    for (float top : {0.0f, 47.0f}) {
+      SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << ", top inset " << top);
+      engine.SetScreenSize(size);
+      engine::ui::Canvas::SetSafeAreaInsets({0, 0, top, 0});
+      Step(1);
+      std::vector<engine::ui::Rect> rects;
+      for (const char* p : hud) {
+        const engine::ui::Rect r = rect(p);
+        EXPECT_TRUE(r.max.x < size.x / 3.0f || r.min.x > size.x * 2.0f / 3.0f) << p << " reaches the middle";
+        EXPECT_LE(r.max.y, size.y - top + 0.01f) << p << " goes under the inset";
+        EXPECT_GE(r.min.x, 0.0f) << p;
+        for (size_t i = 0; i < rects.size(); ++i)
+          EXPECT_FALSE(r.min.x < rects[i].max.x && r.max.x > rects[i].min.x && r.min.y < rects[i].max.y && r.max.y > rects[i].min.y)
+              << p << " lies over " << hud[i];
+        rects.push_back(r);
+      }
+    }
+  engine::ui::Canvas::SetSafeAreaInsets(glm::vec4(0.0f));
+  engine.SetScreenSize({540, 960});
+  Step(1);
+  for (size_t i = 0; i < std::size(hud); ++i) {
+    const engine::ui::Rect r = rect(hud[i]);
+    EXPECT_NEAR(r.min.x, portrait[i].min.x, 0.01f) << hud[i];
+    EXPECT_NEAR(r.max.y, portrait[i].max.y, 0.01f) << hud[i];
+  }
+}
+
+namespace {
+
+constexpr const char* kFramedLevel = R"({"name": "level", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, -8.5], "components": [{"kind": "Camera", "FieldOfView": 50}]},
+  {"name": "System", "components": [{"kind": "MonoDI"}, {"kind": "WaitSystem"},
+    {"kind": "SystemConfigs", "GeneralConfigs": {}, "AnimationConfigs": {}}, {"kind": "SceneProgression"},
+    {"kind": "MoneySystem"}, {"kind": "AnalyticsHandler"}]},
+  {"template": "GameScreens"},
+  {"template": "Character", "name": "Hero", "position": [0, -1.7, 0]},
+  {"template": "WinchGroup", "children": [{"template": "WinchRig", "name": "Left Winch", "position": [-2.0, 2.8, 0]},
+                                          {"template": "WinchRig", "name": "Right Winch", "position": [2.0, 2.8, 0]}]},
+  {"name": "Framing", "components": [{"kind": "LevelFraming"}]}]})";
+
+class FramedLevelTest : public FlowFixture {
+ protected:
+  FramedLevelTest() {
+    game::level::RegisterKinds();
+    engine::data::Assets::SetRoot(std::string(ROPEPOSE_SOURCE_DIR) + "/assets");
+    engine.Scenes().SetBuildList({"boot", "level1"});
+    engine.Scenes().SetLoader([](engine::Scene& scene, const std::string& path, std::string& error) {
+      return engine::data::LoadSceneText(scene, kFramedLevel, path, error);
+    });
+    Open(1);
+  }
+  // The screen box of the level's contents as the main camera shows them.
+  engine::ui::Rect Contents() {
+    engine::ui::Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+    auto* camera = engine::render::Camera::Main();
+    for (const auto& [lo, hi] : game::level::LevelFraming::ContentBoxes(*engine.Scenes().GetActiveScene()))
+      for (int i = 0; i < 8; ++i) {
+        const glm::vec2 s(camera->WorldToScreenPoint({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
+        r.min = glm::min(r.min, s);
+        r.max = glm::max(r.max, s);
+      }
+    return r;
+  }
+};
+
+}  // namespace
+
+// A rotation or a resize frames the level again at once: on every screen the contents lie on it
+// and fill the free area's width or height (on a landscape screen, the height between the HUD's
+// columns); turned back, the camera is where it was.
+TEST_F(FramedLevelTest, ARotationFramesTheLevelAgain) {
+  const glm::vec3 portrait = engine::render::Camera::Main()->GetTransform().Position();
+  for (glm::ivec2 size : {glm::ivec2(960, 540), glm::ivec2(2340, 1080), glm::ivec2(2048, 1536), glm::ivec2(1080, 2520)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    engine.SetScreenSize(size);
+    Step(1);
+    const engine::ui::Rect r = Contents();
+    EXPECT_GE(r.min.x, 0.0f);
+    EXPECT_GE(r.min.y, 0.0f);
+    EXPECT_LE(r.max.x, size.x);
+    EXPECT_LE(r.max.y, size.y);
+    if (size.x > size.y) {
+      EXPECT_GT(r.Height(), 0.8f * size.y);
+    }
+  }
+  engine.SetScreenSize({540, 960});
+  Step(1);
+  EXPECT_LT(glm::distance(engine::render::Camera::Main()->GetTransform().Position(), portrait), 1e-3f);
+}

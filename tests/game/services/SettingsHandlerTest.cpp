@@ -155,7 +155,7 @@ TEST_F(SettingsTest, StoredTextSizeIsReadOntoItsSteps) {
     EXPECT_EQ(game::util::AccessibilitySettings::TextSize(), c.read);
     EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "TextSize"), c.warned);
     if (c.stored) EXPECT_EQ(engine->GetSettings().GetInt("TextSize"), c.read);
-    EXPECT_FLOAT_EQ(engine::ui::Canvas::UserScale(), c.read / 100.0f);
+    EXPECT_FLOAT_EQ(engine::ui::Canvas::InterfaceScale(), c.read / 100.0f);
     EXPECT_EQ(engine->Scenes().GetActiveScene()->Find("Canvas/View/TextStep/Caption")->GetComponent<engine::ui::Text>()->GetText(),
               std::to_string(c.read) + " %");
   }
@@ -175,7 +175,7 @@ TEST_F(SettingsTest, MusicTextSizeAndReducedMotionAreStoredAndReadBack) {
 
   Click(TopRow(0, 100));
   EXPECT_EQ(engine->GetSettings().GetInt("TextSize"), 125);
-  EXPECT_FLOAT_EQ(engine::ui::Canvas::UserScale(), 1.25f);
+  EXPECT_FLOAT_EQ(engine::ui::Canvas::InterfaceScale(), 1.25f);
   Click(TopRow(0, 125));
   EXPECT_EQ(engine->GetSettings().GetInt("TextSize"), 150);
   Click(TopRow(0, 100));  // where the button was at 100 %: it has moved out from the centre
@@ -191,7 +191,7 @@ TEST_F(SettingsTest, MusicTextSizeAndReducedMotionAreStoredAndReadBack) {
   Load();
   settings->OpenView();
   EXPECT_EQ(AccessibilitySettings::TextSize(), 150);
-  EXPECT_FLOAT_EQ(engine::ui::Canvas::UserScale(), 1.5f);
+  EXPECT_FLOAT_EQ(engine::ui::Canvas::InterfaceScale(), 1.5f);
   EXPECT_FALSE(SettingsHandler::IsMusic());
   EXPECT_TRUE(Shown("Canvas/View/MusicOn"));
   EXPECT_TRUE(AccessibilitySettings::IsReducedMotion());
