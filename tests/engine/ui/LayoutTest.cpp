@@ -206,6 +206,8 @@ TEST(InterfaceSize, EveryEngineStartsAsAuthoredEvenWhereAnEarlierOneLay) {
     engine->~Engine();
   }
   EXPECT_FLOAT_EQ(Canvas::InterfaceScale(), 1.0f) << "no engine";
+}
+
 // A notch's insets keep every element inside the rest of the screen, and the player's interface
 // size scales the canvas; an element with a landscape rectangle takes it when the screen turns
 // and gets its own back when it turns again.
