@@ -43,6 +43,22 @@ TEST_P(RopeAtFrameRate, AReelBackTakesInAtItsRateOfGameTime) {
   EXPECT_NEAR(FixedSteps(since), std::floor(played / h + 1e-6), 1.0) << "one step of rope per fixed step of time";
 }
 
+TEST_P(RopeAtFrameRate, APullHeldToItsLimitStopsAtTheLimitsStrain) {
+  Build();
+  StartLevel();
+  DragOnto(left, BodyPart::RightArm);
+  ASSERT_EQ(left.State(), KatushkaState::Attached);
+  FramesUntil([&] { return !left.rope->IsRoutineRunning(); }, 600);
+  frameDt = GetParam();
+  // The limb is drawn until the rope can take in no more; a short rope held fast rises by far
+  // more than a tenth of a strain in one step of rope, so a stop that overshoots shows here.
+  Press(left);
+  ASSERT_TRUE(FramesUntil([&] { return !left.handler->IsPulling(); }, 2000)) << "the pull never stopped";
+  EXPECT_GT(left.Strain(), general->MaxRopeStrain * 0.9f) << "the rope reached its limit";
+  EXPECT_LT(left.Strain(), general->MaxRopeStrain * 1.02f) << "the pull stops where the limit is, at any frame rate";
+  Release(left);
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameTimes, RopeAtFrameRate, ::testing::Values(1.0f / 20.0f, 1.0f / 144.0f, 1.0f / 3.0f),
                          [](const ::testing::TestParamInfo<float>& info) {
                            return std::to_string(static_cast<int>(std::lround(1.0f / info.param))) + "fps";

@@ -154,14 +154,20 @@ TEST_F(RopeLength, AReelBackTakesInFromTheStretchedLengthAtItsRateFromTheFirstSt
   left.head->DetachAndReset();
   ASSERT_EQ(left.State(), KatushkaState::Reset);
   // The stored strain goes out once, as rope paid out; from there the rope is taken in at the
-  // reel-back rate, one step at the start and one per fixed step, none of it given back.
-  // (Until the rope is short: a reel-back ends once its rope is 1 long.)
+  // reel-back rate at most, one step at the start and one per fixed step, none of it given back
+  // (a step is held while the freed head swings fast). (Until the rope is short: a reel-back
+  // ends once its rope is 1 long.)
+  float was = Rest(left);
+  EXPECT_NEAR(was, stretched - general->ResetRopeSpeed * Dt(), 0.05f) << "the first step at once";
   for (int frame = 0; frame < 12 && Rope(left).CurrentLength() > 1.3f; ++frame) {
-    const double steps = std::round((engine.GetTime().fixedTime - from) / Dt());
-    const float expected = stretched - general->ResetRopeSpeed * Dt() * static_cast<float>(steps + 1.0);
-    EXPECT_NEAR(Rest(left), expected, 0.05f) << "after " << steps << " fixed steps";
     Frames(1);
+    const double steps = std::round((engine.GetTime().fixedTime - from) / Dt());
+    const float fastest = stretched - general->ResetRopeSpeed * Dt() * static_cast<float>(steps + 1.0);
+    EXPECT_GE(Rest(left), fastest - 0.05f) << "after " << steps << " fixed steps";
+    EXPECT_LE(Rest(left), was) << "none given back";
+    was = Rest(left);
   }
+  ASSERT_TRUE(FramesUntil([&] { return left.State() == KatushkaState::Wait; }, 900)) << "never reeled home";
 }
 
 }  // namespace
