@@ -33,7 +33,7 @@ float Dt() { return engine::Time::Get().fixedDeltaTime; }
 // the rounding of the division.
 constexpr float kPastTheLimit = 1.0f - 1e-5f;
 // The strain a reel-back pulls its head home with, at most.
-constexpr float kReelStrain = 1.3f;
+constexpr float kReelStrain = 1.05f;
 // A reel-back takes in nothing while its head flies faster than this, units per second (a head
 // swinging round a box or off a limb): the winch lets the swing pass instead of whipping it on.
 constexpr float kReelHeadSpeed = 10.0f;

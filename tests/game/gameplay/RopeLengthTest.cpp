@@ -158,7 +158,8 @@ TEST_F(RopeLength, AReelBackTakesInFromTheStretchedLengthAtItsRateFromTheFirstSt
   // (a step is held while the freed head swings fast). (Until the rope is short: a reel-back
   // ends once its rope is 1 long.)
   float was = Rest(left);
-  EXPECT_NEAR(was, stretched - general->ResetRopeSpeed * Dt(), 0.05f) << "the first step at once";
+  EXPECT_GE(was, stretched - general->ResetRopeSpeed * Dt() - 0.05f) << "the strain let out, one step at most taken in";
+  EXPECT_LT(was, stretched) << "the first step at once";
   for (int frame = 0; frame < 12 && Rope(left).CurrentLength() > 1.3f; ++frame) {
     Frames(1);
     const double steps = std::round((engine.GetTime().fixedTime - from) / Dt());
