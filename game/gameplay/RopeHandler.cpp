@@ -36,7 +36,7 @@ constexpr float kPastTheLimit = 1.0f - 1e-5f;
 constexpr float kReelStrain = 1.05f;
 // A reel-back takes in nothing while its head flies faster than this, units per second (a head
 // swinging round a box or off a limb): the winch lets the swing pass instead of whipping it on.
-constexpr float kReelHeadSpeed = 10.0f;
+constexpr float kReelHeadSpeed = 6.0f;
 
 void SetKinematic(RopeHead* head, bool kinematic) {
   if (head && head->Rigidbody) head->Rigidbody->SetIsKinematic(kinematic);

@@ -32,15 +32,23 @@ TEST_P(RopeAtFrameRate, AReelBackTakesInAtItsRateOfGameTime) {
   const float h = engine::Time::Get().fixedDeltaTime;
   const float start = Rest(right);  // let out, and the first step taken
   const double since = engine.GetTime().fixedTime;
+  // One step of rope at most per fixed step of time, none given back (a step is held while the
+  // falling head swings fast), and home in the same game time at any rate.
   double played = 0.0;
+  float was = start;
   while (played < 0.3) {
     Frames(1);
     played += frameDt;
     const double steps = FixedSteps(since);
-    EXPECT_NEAR(Rest(right), start - general->ResetRopeSpeed * h * static_cast<float>(steps), 0.02f)
+    EXPECT_GE(Rest(right), start - general->ResetRopeSpeed * h * static_cast<float>(steps) - 0.02f)
         << steps << " fixed steps in " << played << " s";
+    EXPECT_LE(Rest(right), was);
+    was = Rest(right);
   }
+  EXPECT_LT(Rest(right), start - 1.0f) << "reeling in";
   EXPECT_NEAR(FixedSteps(since), std::floor(played / h + 1e-6), 1.0) << "one step of rope per fixed step of time";
+  ASSERT_TRUE(FramesUntil([&] { return right.State() == KatushkaState::Wait; }, static_cast<int>(6.0f / frameDt)))
+      << "not home within 6 s";
 }
 
 TEST_P(RopeAtFrameRate, APullHeldToItsLimitStopsAtTheLimitsStrain) {
