@@ -47,10 +47,14 @@ TEST_F(RopeLength, FollowingTheHeadPaysOutShortensOrKeepsTheLength) {
     general->ShorteningSrain = s + c.shorteningOffset;
     general->ShorteningSpeed = 40.0f;
     general->MinRopeLength = c.minRope != 0.0f ? rest + c.minRope : 0.1f;
+    // A step lands the strain no further than the middle of the band.
+    const float settled = Rope(left).CurrentLength() / (0.5f * (general->ElongationSrain + general->ShorteningSrain));
     float expected = rest;
-    if (s > general->ElongationSrain) expected = rest + Dt() * general->ElongationSpeed * std::clamp(s, 0.5f, 2.0f);
+    if (s > general->ElongationSrain)
+      expected = std::min(rest + Dt() * general->ElongationSpeed * std::clamp(s, 0.5f, 2.0f), settled);
     else if (s < general->ShorteningSrain && rest > general->MinRopeLength)
-      expected = std::max(rest - Dt() * general->ShorteningSpeed, general->MinRopeLength);
+      expected = std::max(std::max(rest - Dt() * general->ShorteningSpeed, general->MinRopeLength), settled);
+    EXPECT_NE(s > general->ElongationSrain || s < general->ShorteningSrain, expected == rest) << "a step is taken";
     left.rope->StartLen();
     EXPECT_NEAR(Rest(left), expected, 1e-4f);
     if (c.minRope != 0.0f) EXPECT_NEAR(Rest(left), rest - 0.01f, 1e-4f) << "stopped at the least length";
