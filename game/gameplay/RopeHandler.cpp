@@ -98,16 +98,15 @@ engine::Task RopeHandler::LenRopeCor() {
     const float strain = RopeStrain();
     const float length = Length();
     const float rest = Rest();
-    // A step lands the rope no further than the middle of its band: a step of rope is often wider
-    // than the band itself (a long rope paying out at the full rate), and a rope stepped across it
-    // saws in and out round whatever it lies over, every frame.
+    // Paying out lands the rope no slacker than the middle of its band: a step of rope is often
+    // wider than the band itself (a long rope paying out at the full rate), and a rope stepped
+    // across it saws in and out round whatever it lies over, every frame.
     const float settled = length / (0.5f * (c.ElongationSrain + c.ShorteningSrain));
     if (strain > c.ElongationSrain && length > 1.0f) {
       const float out = rest + Dt() * c.ElongationSpeed * FloatExtensionMethods::Clamp(strain, 0.5f, 2.0f);
       SetRest(std::max(rest, std::min(out, settled)));
     } else if (strain < c.ShorteningSrain && rest > c.MinRopeLength) {
-      const float in = std::max(rest - Dt() * c.ShorteningSpeed, c.MinRopeLength);
-      SetRest(std::min(rest, std::max(in, settled)));
+      SetRest(std::max(rest - Dt() * c.ShorteningSpeed, c.MinRopeLength));
     }
     co_await engine::NextFixedStep();
     if (!self) co_return;

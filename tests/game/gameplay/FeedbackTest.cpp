@@ -79,7 +79,6 @@ TEST_F(RopeLevelFixture, AStrainColourEndsWithTheStrain) {
   DragOnto(near, BodyPart::LeftArm);
   DragOnto(left, BodyPart::RightArm);
   Frames(40);
-  HoldUntilStopped(near);
   Press(left);
   ASSERT_TRUE(FramesUntil([&] { return !recorder->finishes.empty(); }, 300));
   ASSERT_FALSE(recorder->finishes[0].IsWin);

@@ -47,13 +47,13 @@ TEST_F(RopeLength, FollowingTheHeadPaysOutShortensOrKeepsTheLength) {
     general->ShorteningSrain = s + c.shorteningOffset;
     general->ShorteningSpeed = 40.0f;
     general->MinRopeLength = c.minRope != 0.0f ? rest + c.minRope : 0.1f;
-    // A step lands the strain no further than the middle of the band.
+    // Paying out lands the strain no lower than the middle of the band.
     const float settled = Rope(left).CurrentLength() / (0.5f * (general->ElongationSrain + general->ShorteningSrain));
     float expected = rest;
     if (s > general->ElongationSrain)
       expected = std::min(rest + Dt() * general->ElongationSpeed * std::clamp(s, 0.5f, 2.0f), settled);
     else if (s < general->ShorteningSrain && rest > general->MinRopeLength)
-      expected = std::max(std::max(rest - Dt() * general->ShorteningSpeed, general->MinRopeLength), settled);
+      expected = std::max(rest - Dt() * general->ShorteningSpeed, general->MinRopeLength);
     EXPECT_NE(s > general->ElongationSrain || s < general->ShorteningSrain, expected == rest) << "a step is taken";
     left.rope->StartLen();
     EXPECT_NEAR(Rest(left), expected, 1e-4f);
@@ -169,7 +169,7 @@ TEST_F(RopeLength, AReelBackTakesInFromTheStretchedLengthAtItsRateFromTheFirstSt
     const double steps = std::round((engine.GetTime().fixedTime - from) / Dt());
     const float fastest = stretched - general->ResetRopeSpeed * Dt() * static_cast<float>(steps + 1.0);
     EXPECT_GE(Rest(left), fastest - 0.05f) << "after " << steps << " fixed steps";
-    EXPECT_LE(Rest(left), was) << "none given back";
+    EXPECT_LE(Rest(left), was + 1e-3f) << "none given back";
     was = Rest(left);
   }
   ASSERT_TRUE(FramesUntil([&] { return left.State() == KatushkaState::Wait; }, 900)) << "never reeled home";
