@@ -142,8 +142,9 @@ engine::Task RopeHandler::ResetRopeCor() {
     if (!(rest > c.MinRopeLength && length > 1.0f)) break;
     // The rope takes in no faster than it follows: a rope that lies over a winch's box or across
     // a body drags over it slowly, and shortening it at the full rate would stretch it far past
-    // its length and fling the head around the box in one frame. Held back, it reels home at the
-    // pull of a freshly cuffed rope.
+    // its length and fling the head round the box in one frame when it slips. So a step takes in
+    // no more than leaves the rope at kReelStrain, and none while the head still swings faster
+    // than kReelHeadSpeed.
     const glm::vec3 at = _head ? _head->GetTransform().Position() : glm::vec3(0.0f);
     const bool flying = stepped && glm::distance(at, headWas) > kReelHeadSpeed * Dt();
     headWas = at;
