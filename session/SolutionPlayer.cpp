@@ -53,12 +53,13 @@ bool SolutionPlayer::Aim(const std::string& path, glm::vec2& screen) {
 void SolutionPlayer::PressOn(engine::Input& in, const std::string& path) {
   glm::vec2 p;
   if (!Aim(path, p)) {
-    Next();
+    Next(0.0);
     return;
   }
   in.QueuePress(p);
   _from = p;
   _pressed = true;
+  _pressedAt = _frameEnd;
 }
 
 float SolutionPlayer::StepSeconds() const {
@@ -73,16 +74,28 @@ float SolutionPlayer::StepSeconds() const {
   return 0.0f;
 }
 
-void SolutionPlayer::Next() {
+void SolutionPlayer::Next(double stepSeconds) {
   ++_index;
-  _elapsed = 0.0f;
+  _stepStart += stepSeconds;
   _pressed = false;
 }
 
 bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
   if (Done()) return false;
+  _frameDt = dt;
+  _frameEnd = _clock + dt;
+  while (!Done() && Play(e)) {
+  }
+  _clock = _frameEnd;
+  return !Done();
+}
+
+bool SolutionPlayer::Play(engine::Engine& e) {
   engine::Input& in = e.GetInput();
   const SolutionStep& s = _steps[_index];
+  // A step's first event is due at its start; one that comes a frame late (the frame went to the
+  // step before) keeps its own length from the moment the game saw it.
+  if (s.kind != SolutionStep::Kind::Wait && !_pressed && !Due(_stepStart)) return false;
   glm::vec2 p;
   switch (s.kind) {
     case SolutionStep::Kind::Tap: {
@@ -92,52 +105,51 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
       if (!_pressed) {
         in.QueuePress(p);
         _pressed = true;
-        break;
+        return false;
       }
       in.QueueRelease(p);
-      Next();
-      break;
+      Next(0.0);
+      return false;
     }
     case SolutionStep::Kind::Wait:
-      _elapsed += dt;
-      if (_elapsed >= s.seconds) Next();
-      break;
+      if (!Due(_stepStart + s.seconds)) return false;
+      Next(s.seconds);
+      return true;
     case SolutionStep::Kind::Hold:
       if (!_pressed) {
         PressOn(in, s.object);
-        break;
+        return false;
       }
-      _elapsed += dt;
       in.QueueMove(_from);
-      if (_elapsed >= s.seconds) {
+      if (Due(_pressedAt + s.seconds)) {
         in.QueueRelease(_from);
-        Next();
+        Next(s.seconds);
       }
-      break;
+      return false;
     case SolutionStep::Kind::Drag: {
       if (!_pressed) {
         PressOn(in, s.object);
-        break;
+        return false;
       }
-      _elapsed += dt;
       glm::vec2 target;
       bool ok = s.to ? AimPoint(*s.to, target) : Aim(s.onto, target);
       if (!ok) {
         in.QueueRelease(_from);
-        Next();
-        break;
+        Next(s.seconds + s.settle);
+        return false;
       }
-      float t = s.seconds > 0 ? glm::clamp(_elapsed / s.seconds, 0.0f, 1.0f) : 1.0f;
+      const float elapsed = static_cast<float>(_frameEnd - _pressedAt);
+      float t = s.seconds > 0 ? glm::clamp(elapsed / s.seconds, 0.0f, 1.0f) : 1.0f;
       p = glm::mix(_from, target, t);
       in.QueueMove(p);
-      if (_elapsed >= s.seconds + s.settle) {
+      if (Due(_pressedAt + s.seconds + s.settle)) {
         in.QueueRelease(target);
-        Next();
+        Next(s.seconds + s.settle);
       }
-      break;
+      return false;
     }
   }
-  return !Done();
+  return false;
 }
 
 }  // namespace session

@@ -28,9 +28,9 @@ class SolutionPlayer {
   bool Done() const { return _index >= _steps.size(); }
   size_t StepIndex() const { return _index; }
   size_t StepCount() const { return _steps.size(); }
-  // Seconds spent in the current step so far, and how long the step lasts in all (a drag's
-  // travel and settle; 0 for a tap, which takes a frame down and a frame up).
-  float StepElapsed() const { return _elapsed; }
+  // Seconds of the script's time spent in the current step so far, and how long the step lasts
+  // in all (a drag's travel and settle; 0 for a tap, which takes a frame down and a frame up).
+  float StepElapsed() const { return static_cast<float>(_clock - _stepStart); }
   float StepSeconds() const;
   // Problems met while playing (an object path that names nothing, no main camera).
   const std::vector<std::string>& Errors() const { return _errors; }
@@ -40,11 +40,25 @@ class SolutionPlayer {
   bool AimPoint(const glm::vec3& world, glm::vec2& screen);
   // The first frame of a hold or a drag: press on the object, or skip the step when it is missing.
   void PressOn(engine::Input& in, const std::string& path);
-  void Next();
+
+  // Whether an event due at script time `at` goes out with the frame now being ticked: the game
+  // reads the pointer once a frame, after the frame's time has passed, so an event goes with the
+  // frame whose end lies nearest its time.
+  bool Due(double at) const { return _frameEnd + 0.5 * _frameDt > at - 1e-9; }
+  // Queues the current step's events for this frame; true when the step ended without an event
+  // of its own (a wait), so that the next one may start in the same frame.
+  bool Play(engine::Engine& engine);
+  void Next(double stepSeconds);
 
   std::vector<SolutionStep> _steps;
   size_t _index = 0;
-  float _elapsed = 0.0f;
+  // Script time: steps follow one another at the seconds the script gives, whatever the frame
+  // rate, so a frame's lateness never adds up over the steps.
+  double _clock = 0.0;      // game seconds played through the player up to the last ticked frame
+  double _stepStart = 0.0;  // when the current step began, script time
+  double _pressedAt = 0.0;  // the end of the frame that pressed: when the game saw the press
+  double _frameEnd = 0.0;   // the frame being ticked
+  double _frameDt = 0.0;
   bool _pressed = false;
   glm::vec2 _from{0.0f};
   std::vector<std::string> _errors;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
@@ -26,6 +28,15 @@ namespace {
 // rope meets the same changes at 20 frames a second as at 144. (Changed once a frame, a slow frame
 // would take a whole frame's rope in between two steps of the simulation.)
 float Dt() { return engine::Time::Get().fixedDeltaTime; }
+
+// A rest length this much under the one at the strain limit reads as the limit reached, whatever
+// the rounding of the division.
+constexpr float kPastTheLimit = 1.0f - 1e-5f;
+// The strain a reel-back pulls its head home with, at most.
+constexpr float kReelStrain = 1.05f;
+// A reel-back takes in nothing while its head flies faster than this, units per second (a head
+// swinging round a box or off a limb): the winch lets the swing pass instead of whipping it on.
+constexpr float kReelHeadSpeed = 6.0f;
 
 void SetKinematic(RopeHead* head, bool kinematic) {
   if (head && head->Rigidbody) head->Rigidbody->SetIsKinematic(kinematic);
@@ -87,8 +98,13 @@ engine::Task RopeHandler::LenRopeCor() {
     const float strain = RopeStrain();
     const float length = Length();
     const float rest = Rest();
+    // Paying out lands the rope no slacker than the middle of its band: a step of rope is often
+    // wider than the band itself (a long rope paying out at the full rate), and a rope stepped
+    // across it saws in and out round whatever it lies over, every frame.
+    const float settled = length / (0.5f * (c.ElongationSrain + c.ShorteningSrain));
     if (strain > c.ElongationSrain && length > 1.0f) {
-      SetRest(rest + Dt() * c.ElongationSpeed * FloatExtensionMethods::Clamp(strain, 0.5f, 2.0f));
+      const float out = rest + Dt() * c.ElongationSpeed * FloatExtensionMethods::Clamp(strain, 0.5f, 2.0f);
+      SetRest(std::max(rest, std::min(out, settled)));
     } else if (strain < c.ShorteningSrain && rest > c.MinRopeLength) {
       SetRest(std::max(rest - Dt() * c.ShorteningSpeed, c.MinRopeLength));
     }
@@ -117,11 +133,22 @@ engine::Task RopeHandler::ResetRopeCor() {
   LetOutStrain();
   SetKinematic(_head.Get(), false);
   bool stepped = false;
+  glm::vec3 headWas(0.0f);
   for (;;) {
     if (!_rope || !_cursor) co_return;
     const GeneralConfigs& c = GeneralOf(*this);
-    if (!(Rest() > c.MinRopeLength && Length() > 1.0f)) break;
-    SetRest(Rest() - Dt() * c.ResetRopeSpeed);
+    const float rest = Rest();
+    const float length = Length();
+    if (!(rest > c.MinRopeLength && length > 1.0f)) break;
+    // The rope takes in no faster than it follows: a rope that lies over a winch's box or across
+    // a body drags over it slowly, and shortening it at the full rate would stretch it far past
+    // its length and fling the head round the box in one frame when it slips. So a step takes in
+    // no more than leaves the rope at kReelStrain, and none while the head still swings faster
+    // than kReelHeadSpeed.
+    const glm::vec3 at = _head ? _head->GetTransform().Position() : glm::vec3(0.0f);
+    const bool flying = stepped && glm::distance(at, headWas) > kReelHeadSpeed * Dt();
+    headWas = at;
+    if (!flying) SetRest(std::max(rest - Dt() * c.ResetRopeSpeed, std::min(rest, length / kReelStrain)));
     co_await engine::NextFixedStep();
     if (!self) co_return;
     stepped = true;
@@ -144,8 +171,15 @@ void RopeHandler::Pull() {
   const float s = RopeStrain();
   float f = 1.0f;
   if (s < 1.2f) f = (2.0f - FloatExtensionMethods::Clamp(s, 1.0f, 1.9f)) * c.PullStrainCoefficient;
-  if (Length() > 0.5f) {
-    SetRest(Rest() - f * (Dt() * c.PullSpeed));
+  const float length = Length();
+  if (length > 0.5f) {
+    // The step that takes the rope to its strain limit takes in only what brings it there. A
+    // short rope held fast goes up by half a strain and more in one step, and where that step
+    // lands would decide how hard the limit pulls: a pull that starts a frame later, at another
+    // frame rate, would stop at 3.5 where this one stops at 3.0.
+    const float rest = Rest();
+    const float atLimit = std::min(rest, length / c.MaxRopeStrain * kPastTheLimit);
+    SetRest(std::max(rest - f * (Dt() * c.PullSpeed), atLimit));
     if (_strainColor) _strainColor->UpdateColor(s);
   }
 }

@@ -32,15 +32,38 @@ TEST_P(RopeAtFrameRate, AReelBackTakesInAtItsRateOfGameTime) {
   const float h = engine::Time::Get().fixedDeltaTime;
   const float start = Rest(right);  // let out, and the first step taken
   const double since = engine.GetTime().fixedTime;
+  // One step of rope at most per fixed step of time, none given back (a step is held while the
+  // falling head swings fast), and home in the same game time at any rate.
   double played = 0.0;
+  float was = start;
   while (played < 0.3) {
     Frames(1);
     played += frameDt;
     const double steps = FixedSteps(since);
-    EXPECT_NEAR(Rest(right), start - general->ResetRopeSpeed * h * static_cast<float>(steps), 0.02f)
+    EXPECT_GE(Rest(right), start - general->ResetRopeSpeed * h * static_cast<float>(steps) - 0.02f)
         << steps << " fixed steps in " << played << " s";
+    EXPECT_LE(Rest(right), was);
+    was = Rest(right);
   }
   EXPECT_NEAR(FixedSteps(since), std::floor(played / h + 1e-6), 1.0) << "one step of rope per fixed step of time";
+  ASSERT_TRUE(FramesUntil([&] { return right.State() == KatushkaState::Wait; }, static_cast<int>(6.0f / frameDt)))
+      << "not home within 6 s";
+}
+
+TEST_P(RopeAtFrameRate, APullHeldToItsLimitStopsAtTheLimitsStrain) {
+  Build();
+  StartLevel();
+  DragOnto(left, BodyPart::RightArm);
+  ASSERT_EQ(left.State(), KatushkaState::Attached);
+  FramesUntil([&] { return !left.rope->IsRoutineRunning(); }, 600);
+  frameDt = GetParam();
+  // The limb is drawn until the rope can take in no more; a short rope held fast rises by far
+  // more than a tenth of a strain in one step of rope, so a stop that overshoots shows here.
+  Press(left);
+  ASSERT_TRUE(FramesUntil([&] { return !left.handler->IsPulling(); }, 2000)) << "the pull never stopped";
+  EXPECT_GT(left.Strain(), general->MaxRopeStrain * 0.9f) << "the rope reached its limit";
+  EXPECT_LT(left.Strain(), general->MaxRopeStrain * 1.02f) << "the pull stops where the limit is, at any frame rate";
+  Release(left);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, RopeAtFrameRate, ::testing::Values(1.0f / 20.0f, 1.0f / 144.0f, 1.0f / 3.0f),

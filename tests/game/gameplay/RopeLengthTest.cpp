@@ -47,10 +47,14 @@ TEST_F(RopeLength, FollowingTheHeadPaysOutShortensOrKeepsTheLength) {
     general->ShorteningSrain = s + c.shorteningOffset;
     general->ShorteningSpeed = 40.0f;
     general->MinRopeLength = c.minRope != 0.0f ? rest + c.minRope : 0.1f;
+    // Paying out lands the strain no lower than the middle of the band.
+    const float settled = Rope(left).CurrentLength() / (0.5f * (general->ElongationSrain + general->ShorteningSrain));
     float expected = rest;
-    if (s > general->ElongationSrain) expected = rest + Dt() * general->ElongationSpeed * std::clamp(s, 0.5f, 2.0f);
+    if (s > general->ElongationSrain)
+      expected = std::min(rest + Dt() * general->ElongationSpeed * std::clamp(s, 0.5f, 2.0f), settled);
     else if (s < general->ShorteningSrain && rest > general->MinRopeLength)
       expected = std::max(rest - Dt() * general->ShorteningSpeed, general->MinRopeLength);
+    EXPECT_NE(s > general->ElongationSrain || s < general->ShorteningSrain, expected == rest) << "a step is taken";
     left.rope->StartLen();
     EXPECT_NEAR(Rest(left), expected, 1e-4f);
     if (c.minRope != 0.0f) EXPECT_NEAR(Rest(left), rest - 0.01f, 1e-4f) << "stopped at the least length";
@@ -154,14 +158,21 @@ TEST_F(RopeLength, AReelBackTakesInFromTheStretchedLengthAtItsRateFromTheFirstSt
   left.head->DetachAndReset();
   ASSERT_EQ(left.State(), KatushkaState::Reset);
   // The stored strain goes out once, as rope paid out; from there the rope is taken in at the
-  // reel-back rate, one step at the start and one per fixed step, none of it given back.
-  // (Until the rope is short: a reel-back ends once its rope is 1 long.)
+  // reel-back rate at most, one step at the start and one per fixed step, none of it given back
+  // (a step is held while the freed head swings fast). (Until the rope is short: a reel-back
+  // ends once its rope is 1 long.)
+  float was = Rest(left);
+  EXPECT_GE(was, stretched - general->ResetRopeSpeed * Dt() - 0.05f) << "the strain let out, one step at most taken in";
+  EXPECT_LT(was, stretched) << "the first step at once";
   for (int frame = 0; frame < 12 && Rope(left).CurrentLength() > 1.3f; ++frame) {
-    const double steps = std::round((engine.GetTime().fixedTime - from) / Dt());
-    const float expected = stretched - general->ResetRopeSpeed * Dt() * static_cast<float>(steps + 1.0);
-    EXPECT_NEAR(Rest(left), expected, 0.05f) << "after " << steps << " fixed steps";
     Frames(1);
+    const double steps = std::round((engine.GetTime().fixedTime - from) / Dt());
+    const float fastest = stretched - general->ResetRopeSpeed * Dt() * static_cast<float>(steps + 1.0);
+    EXPECT_GE(Rest(left), fastest - 0.05f) << "after " << steps << " fixed steps";
+    EXPECT_LE(Rest(left), was + 1e-3f) << "none given back";
+    was = Rest(left);
   }
+  ASSERT_TRUE(FramesUntil([&] { return left.State() == KatushkaState::Wait; }, 900)) << "never reeled home";
 }
 
 }  // namespace

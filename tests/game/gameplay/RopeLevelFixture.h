@@ -90,6 +90,8 @@ class RopeLevelFixture : public ::testing::Test {
   // Runs after the character is built and before the winches (their heads gather the attach
   // points that exist when they are created).
   std::function<void()> beforeWinches;
+  // More winches, by name and place, built with the others (a test's own layout).
+  std::vector<std::pair<std::string, glm::vec3>> extraRigs;
 
   RopeLevelFixture() {
     character::RegisterKinds();
@@ -122,6 +124,7 @@ class RopeLevelFixture : public ::testing::Test {
     // winches below it when it is created.
     std::string winchList = Rig("Left", {-2.5f, 2.5f, 0.0f}) + "," + Rig("Right", {2.5f, 2.5f, 0.0f});
     if (withNear) winchList += "," + Rig("Near", {1.3f, 0.1f, 0.0f});
+    for (const auto& [name, at] : extraRigs) winchList += "," + Rig(name, at);
     auto* group = Spawn(R"({"template": "WinchGroup", "children": [)" + winchList + "]}");
     winches = group->GetComponent<KatushksSystem>();
     left = Find(group, "Left");
