@@ -19,6 +19,7 @@
 #include "game/gameplay/RopeHead.h"
 #include "game/gameplay/RopeStrainColor.h"
 #include "game/gameplay/SystemInput.h"
+#include "game/gameplay/WinchLoop.h"
 
 namespace game::gameplay {
 
@@ -43,6 +44,7 @@ void RegisterKinds() {
   registry.Add<ClickAnimation, InjectedMono>("ClickAnimation");
   registry.Add<DirectionPoint, InjectedMono>("DirectionPoint");
   registry.Add<RopeBodyLink>("RopeBodyLink");
+  registry.Add<WinchLoop, InjectedMono>("WinchLoop");
 }
 
 }  // namespace game::gameplay
