@@ -9,6 +9,7 @@
 #include "game/framework/InjectionTable.h"
 #include "game/framework/RegisterKinds.h"
 #include "game/gameplay/ClickAnimation.h"
+#include "game/gameplay/Counterweight.h"
 #include "game/gameplay/DirectionPoint.h"
 #include "game/gameplay/HandcuffHandler.h"
 #include "game/gameplay/KatushkaHandler.h"
@@ -45,6 +46,7 @@ void RegisterKinds() {
   registry.Add<DirectionPoint, InjectedMono>("DirectionPoint");
   registry.Add<RopeBodyLink>("RopeBodyLink");
   registry.Add<WinchLoop, InjectedMono>("WinchLoop");
+  registry.Add<Counterweight, InjectedMono>("Counterweight");
 }
 
 }  // namespace game::gameplay

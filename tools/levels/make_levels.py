@@ -248,6 +248,14 @@ LEVELS = [
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
         "solution": [("B", 1, "LeftArm", 2.5)],
     },
+    {  # 33: a counterweight pulls by itself
+        "title": "Dead weight",
+        "idea": "a winch pulled by a falling weight: cuff its head and the weight does the pulling, with no hold",
+        "characters": [0.0],
+        "winches": {"Weight": (1.30, 3.00)},
+        "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
+        "solution": [("Weight", 0, "LeftArm", 0.0)],
+    },
 ]
 
 
@@ -299,6 +307,26 @@ def winch_rig(name, p):
         return rig
     rig["set"] = {"Head:Transform": {"position": [round(outward * dx, 3), round(dy, 3), 0]}}
     return rig
+
+
+# A counterweight hangs beside its winch, on the side away from the middle, on a cord from the
+# box's bottom; it falls as far as the ground allows.
+WEIGHT_SIDE = 0.6
+WEIGHT_DROP = 0.7
+
+
+def counterweight(rig, fields):
+    """The weight below a winch: a block on a cord, falling once the winch's head is cuffed."""
+    x = rig["position"][0]
+    side = -WEIGHT_SIDE if x > 0 else WEIGHT_SIDE
+    cord_id = "%s Cord" % rig["name"]
+    half = round((WEIGHT_DROP - 0.4) / 2, 3)  # from the box's bottom (0.4 below its centre)
+    return {"name": "Weight", "position": [side, -WEIGHT_DROP, 0], "children": [
+        {"name": "Block", "scale": [0.32, 0.32, 0.32],
+         "components": [{"kind": "MeshFilter", "Mesh": "Box"}, {"kind": "MeshRenderer", "Color": "#3c3f46"}]},
+        {"name": "Cord", "id": cord_id, "position": [0, half, 0], "scale": [0.03, half, 0.03],
+         "components": [{"kind": "MeshFilter", "Mesh": "Cylinder"}, {"kind": "MeshRenderer", "Color": "#e8d9b0"}]}],
+        "components": [dict({"kind": "Counterweight", "Floor": GROUND + 0.16, "Cord": {"$ref": cord_id}}, **fields)]}
 
 
 # A character lying down: turned a quarter about the view axis, its feet LYING_SHIFT from where it
@@ -440,6 +468,9 @@ def scene(number, level):
             # A winch that travels round a loop once the level starts; the scene's position is
             # the loop's point at its phase.
             rig.setdefault("components", []).append(dict({"kind": "WinchLoop"}, **loop))
+        weight = level.get("weights", {}).get(rig["name"][:-len(" Winch")])
+        if weight is not None:
+            rig.setdefault("children", []).append(counterweight(rig, weight))
     objects.append({"template": "WinchGroup", "children": rigs})
     # Pegs: fixed rods across the view that ropes wrap over.
     for k, (px, py) in enumerate(level.get("pegs", ())):

@@ -1,4 +1,5 @@
-// Winches that travel round a loop, in a small level played through the real pointer path.
+// Winches that travel round a loop and winches a falling weight pulls, in a small level played
+// through the real pointer path.
 
 #include <glm/geometric.hpp>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "RopeLevelFixture.h"
+#include "game/gameplay/Counterweight.h"
 #include "game/gameplay/WinchLoop.h"
 
 namespace game::gameplay::test {
@@ -68,5 +70,69 @@ TEST_P(WinchLoopTest, RunsItsLoopWithTheAuthoredPeriodAndStopsAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, WinchLoopTest, ::testing::Values(1.0f / 20.0f, 1.0f / 60.0f, 1.0f / 144.0f));
+
+// A weight hanging from a winch, let go once the winch's head is cuffed onto the left hand.
+struct FallCase {
+  float mass, drumMass;
+};
+
+class CounterweightTest : public RopeLevelFixture, public ::testing::WithParamInterface<FallCase> {
+ protected:
+  Winch weighted;
+  Counterweight* weight = nullptr;
+
+  void BuildWeighted(float mass, float drumMass) {
+    Build(false);
+    engine::SceneObject* rig = Spawn(R"({"template": "WinchRig", "name": "Weighted", "position": [1.0, 3.2, 0],
+        "children": [{"name": "Weight", "position": [0.6, -0.4, 0],
+                      "components": [{"kind": "Counterweight", "Mass": )" + std::to_string(mass) +
+                                     R"(, "DrumMass": )" + std::to_string(drumMass) + "}]}]}");
+    ASSERT_NE(rig, nullptr);
+    weighted.handler = rig->GetComponent<KatushkaHandler>();
+    weighted.rope = rig->GetComponent<RopeHandler>();
+    weighted.head = rig->GetComponentInChildren<RopeHead>();
+    weight = rig->GetComponentInChildren<Counterweight>();
+    ASSERT_NE(weight, nullptr);
+  }
+  float Height() const { return weight->GetTransform().Position().y; }
+};
+
+// The weight hangs until the head is cuffed and its rope tight; then it falls from rest with the
+// pulley's acceleration g m / (m + M), measured from its heights (a drop of a t^2 / 2), reels the
+// rope in by as much as it falls and draws the hand up along the rope, until the strain limit
+// holds it: then it hangs still with the rope at the limit, and no limb is torn (one rope).
+TEST_P(CounterweightTest, FallsWithThePulleyAccelerationAndPullsTheLimbUntilTheRopeHoldsIt) {
+  const FallCase c = GetParam();
+  BuildWeighted(c.mass, c.drumMass);
+  const float top = Height();
+  StartLevel();
+  Frames(30);
+  EXPECT_EQ(Height(), top) << "fell before its head was cuffed";
+  AttachPoint* hand = Point(BodyPart::LeftArm);
+  const glm::vec3 start = hand->Position();
+  DragOnto(weighted, BodyPart::LeftArm);
+  ASSERT_TRUE(FramesUntil([&] { return weight->GetPhase() != Counterweight::Phase::Held; }, 300));
+  const float released = Height() + weight->Dropped();
+  const float rest = weighted.handler->GetRope()->RestLength() + weight->Dropped();
+  const float a = 9.81f * c.mass / (c.mass + c.drumMass);
+  // Sampled over the first tenth of a second or so, before the rope can come near its limit.
+  FramesUntil([&] { return weight->FallTime() >= 0.1f || weight->GetPhase() != Counterweight::Phase::Falling; }, 60);
+  const float t = weight->FallTime();
+  ASSERT_GT(t, 0.09f);
+  const float fell = released - Height();
+  EXPECT_NEAR(fell, 0.5f * a * t * t, 0.01f * 0.5f * a * t * t);
+  EXPECT_NEAR(weighted.handler->GetRope()->RestLength(), rest - fell, 0.01f) << "the rope was not reeled by the fall";
+
+  ASSERT_TRUE(FramesUntil([&] { return weight->GetPhase() != Counterweight::Phase::Falling; }, 600));
+  EXPECT_EQ(weight->GetPhase(), Counterweight::Phase::Stalled);
+  const float hung = Height();
+  Frames(30);
+  EXPECT_NEAR(Height(), hung, 1e-4f);
+  EXPECT_TRUE(recorder->finishes.empty());
+  EXPECT_GT(hand->Position().y, start.y + 0.3f) << "the hand was not drawn up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Masses, CounterweightTest,
+                         ::testing::Values(FallCase{5.0f, 0.0f}, FallCase{3.0f, 1.0f}, FallCase{1.0f, 3.0f}));
 
 }  // namespace game::gameplay::test
