@@ -46,6 +46,8 @@ void Counterweight::OnSyncStart() {
   if (!_cursor || !_winch->RopeHandler())
     throw engine::Error("Counterweight on \"" + GetSceneObject().Path() +
                         "\": its winch has no rope with a RopeCursor and a RopeHandler to reel");
+  _winch->DrumDrivenByWeight = true;
+  _presses = _winch->Presses;
   _path.reserve(256);
   if (Cord) {
     const engine::Transform& c = *Cord;
@@ -80,6 +82,9 @@ void Counterweight::Reel(float length) {
 void Counterweight::FixedUpdate() {
   if (_phase == Phase::Done || _phase == Phase::Landed || !_winch) return;
   if (_phase == Phase::Held) {
+    const int presses = _winch->Presses;
+    if (presses == _presses) return;
+    _presses = presses;
     if (!Cuffed()) return;
     _phase = Phase::Falling;
     _speed = 0.0f;

@@ -1,8 +1,9 @@
 #pragma once
-// Counterweight: a weight that hangs from a winch's drum and, once the winch's head is cuffed and
-// its rope has tightened, falls and so reels the rope in by the length it falls. No one holds the
-// winch: the weight does the pulling, and it cannot be stopped. The cuffed limb is drawn along the
-// rope as in a pull, and every other rope gives way or takes in slack.
+// Counterweight: a weight that hangs from a winch's drum on a catch. With the winch's head cuffed
+// and its rope tight, a press on the winch lets the catch go instead of turning the winch: the
+// weight falls and so reels the rope in by the length it falls. Once let go it cannot be stopped
+// (a second press does nothing more). The cuffed limb is drawn along the rope as in a pull, and
+// every other rope gives way or takes in slack.
 //
 // The fall is the drum and weight of a simple pulley: the weight of mass Mass drives the drum and
 // the rope, whose inertia counts as DrumMass at the drum's rim, so it falls with the constant
@@ -10,7 +11,8 @@
 // step. When the rope reaches MaxRopeStrain the load holds the weight: it stops dead and hangs,
 // unless another rope is near its limit too, when the limb tears and the level is lost, as a held
 // winch tears it. It falls again, from rest, once the strain has dropped below the near-limit
-// mark (another rope moved the limb). It lands on Floor (a world height) and stays there.
+// mark (another rope moved the limb). It lands on Floor (a world height) and stays there. If the
+// head is taken off while it falls, the catch takes the drum again.
 //
 // It sits on the weight's own object, a child of the winch.
 
@@ -67,6 +69,7 @@ class Counterweight : public framework::InjectedMono {
   float _speed = 0.0f;
   float _dropped = 0.0f;
   float _fallTime = 0.0f;
+  int _presses = 0;  // of the winch, as last seen
   float _drumHeight = 0.0f;  // world height of the cord's top: where the cord meets the drum
   std::vector<glm::vec3> _path;  // reused by every step
 };

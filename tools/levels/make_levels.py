@@ -250,11 +250,11 @@ LEVELS = [
     },
     {  # 33: a counterweight pulls by itself
         "title": "Dead weight",
-        "idea": "a winch pulled by a falling weight: cuff its head and the weight does the pulling, with no hold",
+        "idea": "a winch pulled by a falling weight: a tap lets the weight go and it does the pulling, and once let go it cannot be stopped",
         "characters": [0.0],
-        "winches": {"Weight": (1.30, 3.00)},
+        "winches": {"Weight": (1.30, 3.00), "Left": (-1.09, 3.00)},
         "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
-        "solution": [("Weight", 0, "LeftArm", 0.0)],
+        "solution": [("Weight", 0, "LeftArm", 0.2), ("Left", 0, "RightArm", 2.5)],
     },
 ]
 
@@ -310,13 +310,13 @@ def winch_rig(name, p):
 
 
 # A counterweight hangs beside its winch, on the side away from the middle, on a cord from the
-# box's bottom; it falls as far as the ground allows.
+# box's bottom; a press on the winch lets it fall, as far as the ground allows.
 WEIGHT_SIDE = 0.6
 WEIGHT_DROP = 0.7
 
 
 def counterweight(rig, fields):
-    """The weight below a winch: a block on a cord, falling once the winch's head is cuffed."""
+    """The weight below a winch: a block on a cord, let go by a press on the winch."""
     x = rig["position"][0]
     side = -WEIGHT_SIDE if x > 0 else WEIGHT_SIDE
     cord_id = "%s Cord" % rig["name"]

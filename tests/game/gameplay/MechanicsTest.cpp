@@ -71,7 +71,7 @@ TEST_P(WinchLoopTest, RunsItsLoopWithTheAuthoredPeriodAndStopsAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, WinchLoopTest, ::testing::Values(1.0f / 20.0f, 1.0f / 60.0f, 1.0f / 144.0f));
 
-// A weight hanging from a winch, let go once the winch's head is cuffed onto the left hand.
+// A weight hanging from a winch whose head goes onto the left hand.
 struct FallCase {
   float mass, drumMass;
 };
@@ -97,7 +97,7 @@ class CounterweightTest : public RopeLevelFixture, public ::testing::WithParamIn
   float Height() const { return weight->GetTransform().Position().y; }
 };
 
-// The weight hangs until the head is cuffed and its rope tight; then it falls from rest with the
+// The weight hangs until its winch is pressed with the head cuffed; then it falls from rest with the
 // pulley's acceleration g m / (m + M), measured from its heights (a drop of a t^2 / 2), reels the
 // rope in by as much as it falls and draws the hand up along the rope, until the strain limit
 // holds it: then it hangs still with the rope at the limit, and no limb is torn (one rope).
@@ -107,13 +107,18 @@ TEST_P(CounterweightTest, FallsWithThePulleyAccelerationAndPullsTheLimbUntilTheR
   const float top = Height();
   StartLevel();
   Frames(30);
-  EXPECT_EQ(Height(), top) << "fell before its head was cuffed";
+  EXPECT_EQ(Height(), top) << "fell with no head cuffed";
   AttachPoint* hand = Point(BodyPart::LeftArm);
   const glm::vec3 start = hand->Position();
   DragOnto(weighted, BodyPart::LeftArm);
-  ASSERT_TRUE(FramesUntil([&] { return weight->GetPhase() != Counterweight::Phase::Held; }, 300));
+  Frames(60);
+  EXPECT_EQ(Height(), top) << "fell before its winch was pressed";
+  const float rest = weighted.handler->GetRope()->RestLength();
+  Press(weighted);
+  Release(weighted);
+  Frames(2);  // a tap is seen at the next fixed step, however short it was
+  ASSERT_NE(weight->GetPhase(), Counterweight::Phase::Held);
   const float released = Height() + weight->Dropped();
-  const float rest = weighted.handler->GetRope()->RestLength() + weight->Dropped();
   const float a = 9.81f * c.mass / (c.mass + c.drumMass);
   // Sampled over the first tenth of a second or so, before the rope can come near its limit.
   FramesUntil([&] { return weight->FallTime() >= 0.1f || weight->GetPhase() != Counterweight::Phase::Falling; }, 60);
@@ -121,7 +126,7 @@ TEST_P(CounterweightTest, FallsWithThePulleyAccelerationAndPullsTheLimbUntilTheR
   ASSERT_GT(t, 0.09f);
   const float fell = released - Height();
   EXPECT_NEAR(fell, 0.5f * a * t * t, 0.01f * 0.5f * a * t * t);
-  EXPECT_NEAR(weighted.handler->GetRope()->RestLength(), rest - fell, 0.01f) << "the rope was not reeled by the fall";
+  EXPECT_NEAR(weighted.handler->GetRope()->RestLength(), rest - fell, 0.01f) << "the rope was reeled by other than the fall";
 
   ASSERT_TRUE(FramesUntil([&] { return weight->GetPhase() != Counterweight::Phase::Falling; }, 600));
   EXPECT_EQ(weight->GetPhase(), Counterweight::Phase::Stalled);
