@@ -234,12 +234,11 @@ LEVELS = [
     },
     {  # 31: a winch that travels round a loop
         "title": "Carousel",
-        "idea": "a winch that travels round a loop: the hand goes where the winch is while it is held, so the hold is timed",
+        "idea": "a winch that travels round a loop: the hand is drawn toward wherever the winch is when it is held",
         "characters": [0.0], "camera": -11.0,
         "winches": {"Loop": (1.80, 2.80)},
         "loops": {"Loop": {"Radius": [1.8, 0.3], "Period": 6.0, "Phase": 0}},
-        "hold_delay": 3.6,
-        "solution": [("Loop", 0, "LeftArm", 1.5)],
+        "solution": [("Loop", 0, "LeftArm", 2.5)],
     },
     {  # 32: a character that must stay still
         "title": "Let him sleep",
@@ -422,9 +421,6 @@ def steps(level, moves):
     for move in moves:
         out.append(drag_step(count, move))
         out.append({"wait": 0.8})
-    if level.get("hold_delay"):
-        # The holds wait for the right moment (a winch that travels).
-        out.append({"wait": level["hold_delay"]})
     for winch, _, _, hold in (m[:4] for m in moves):
         if hold <= 0:
             continue
