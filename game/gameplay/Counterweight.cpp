@@ -128,6 +128,15 @@ void Counterweight::FixedUpdate() {
     _phase = Phase::Landed;
     _speed = 0.0f;
   }
+  // The rope takes in no more than brings it to its strain limit: there the load holds the weight.
+  if (engine::rope::Rope* r = w.GetRope()) {
+    const float shortest = r->CurrentLength() / limit;
+    if (r->RestLength() - drop < shortest) {
+      drop = std::max(r->RestLength() - shortest, 0.0f);
+      _phase = Phase::Stalled;
+      _speed = 0.0f;
+    }
+  }
   p.y -= drop;
   t.SetPosition(p);
   _dropped += drop;

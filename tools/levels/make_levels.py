@@ -255,6 +255,14 @@ LEVELS = [
         "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
         "solution": [("Weight", 0, "LeftArm", 0.2), ("Left", 0, "RightArm", 2.5)],
     },
+    {  # 34: the weight and the still character together
+        "title": "Night shift",
+        "idea": "a falling weight and a character that must stay still: the weight's head goes on the one awake, and the held winch too",
+        "characters": [-0.85, 0.85], "camera": -11.0, "still": [0],
+        "winches": {"Weight": (2.03, 2.80), "Mid": (0.10, 3.20)},
+        "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
+        "solution": [("Weight", 1, "LeftArm", 0.2), ("Mid", 1, "RightArm", 2.5)],
+    },
 ]
 
 
