@@ -24,6 +24,10 @@ void StayStill::Describe(engine::data::Kind<StayStill>& k) {
 void StayStill::OnSyncStart() {
   if (!_character)
     throw engine::Error("StayStill on \"" + GetSceneObject().Path() + "\" needs an IKHandler on its object (a character)");
+  // The checks reuse these; a character has a handful of points.
+  _points.reserve(8);
+  _start.reserve(8);
+  _now.reserve(8);
   SignalBus->Sub<&StayStill::OnStart>(this);
   SignalBus->Sub<&StayStill::OnFinish>(this);
 }
