@@ -69,6 +69,23 @@ TEST_P(WinchLoopTest, RunsItsLoopWithTheAuthoredPeriodAndStopsAtTheEnd) {
   EXPECT_EQ(At(), stopped);
 }
 
+// A head dropped in the air reels home to its travelling winch, not to where the winch stood.
+TEST_P(WinchLoopTest, AHeadDroppedInTheAirGoesHomeToWhereTheWinchIsNow) {
+  BuildLoop();
+  Winch w;
+  w.handler = winch->GetComponent<KatushkaHandler>();
+  w.rope = winch->GetComponent<RopeHandler>();
+  w.head = winch->GetComponentInChildren<RopeHead>();
+  const glm::vec3 offset = w.head->GetTransform().Position() - At();
+  StartLevel();
+  Drag(w, {-3.0f, 3.0f, 0.0f});  // out of every limb's reach
+  ASSERT_EQ(w.State(), KatushkaState::Reset);
+  ASSERT_TRUE(FramesUntil([&] { return w.State() == KatushkaState::Wait; }, 1200));
+  Frames(static_cast<int>(0.6f / frameDt) + 2);  // the way home takes 0.3 s
+  EXPECT_LT(glm::distance(w.head->GetTransform().Position() - At(), offset), 0.02f);
+  EXPECT_GT(glm::distance(At(), glm::vec3(0, 3, 0)), 0.1f) << "the winch stood where it started";
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameRates, WinchLoopTest, ::testing::Values(1.0f / 20.0f, 1.0f / 60.0f, 1.0f / 144.0f));
 
 // A weight hanging from a winch whose head goes onto the left hand.
