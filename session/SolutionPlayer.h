@@ -61,6 +61,7 @@ class SolutionPlayer {
   double _frameDt = 0.0;
   bool _pressed = false;
   glm::vec2 _from{0.0f};
+  std::vector<glm::vec2> _legs;  // a drag's screen points through its waypoints, kept between frames
   std::vector<std::string> _errors;
 };
 

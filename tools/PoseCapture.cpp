@@ -112,11 +112,20 @@ int main(int argc, char** argv) {
     fs::path poseFile = assets / "poses" / (level + ".json");
     std::string picture = "poses/" + level + ".png";
     fs::create_directories(poseFile.parent_path());
-    // The level needs a pose file to load at all; the capture starts from an empty one, so an
+    // The level needs a pose file to load at all; the capture starts from a blank one, so an
     // old pose never takes part in making the new one. It names no picture either: on a first
-    // capture there is none yet, and the level has no use for one while it is captured.
+    // capture there is none yet, and the level has no use for one while it is captured. A level
+    // refuses a pose that leaves out one of its characters or limbs, so the blank names every
+    // character and limb there can be, all at the origin (the goal is off while capturing).
     {
-      std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", nlohmann::json::array()}, {"PositionImage", ""}}.dump(1) << "\n";
+      nlohmann::json blank = nlohmann::json::array();
+      for (const char* id : {"C1", "C2", "C3", "C4", "C5"}) {
+        nlohmann::json points = nlohmann::json::array();
+        for (const char* limb : {"LeftArm", "RightArm", "LeftLeg", "RightLeg"})
+          points.push_back({{"Type", limb}, {"Position", {0, 0, 0}}});
+        blank.push_back({{"CharacterId", id}, {"PointsData", points}, {"RightLegPosition", {0, 0, 0}}});
+      }
+      std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", blank}, {"PositionImage", ""}}.dump(1) << "\n";
     }
     // Each level is captured in its own process: nothing of one level can reach the next.
     auto capture = [&]() -> int {

@@ -18,6 +18,7 @@
 #include "game/level/LevelHelper.h"
 #include "game/level/PlayWinParticles.h"
 #include "game/level/StrainLesson.h"
+#include "game/level/StayStill.h"
 #include "game/level/TutorialPoints.h"
 #include "game/level/TutorialUi.h"
 
@@ -33,6 +34,7 @@ void RegisterKinds() {
   using framework::InjectedMono;
   registry.Add<LevelHelper, InjectedMono>("LevelHelper");
   registry.Add<TutorialPoints, InjectedMono>("TutorialPoints");
+  registry.Add<StayStill, InjectedMono>("StayStill");
   registry.Add<TutorialUi, InjectedMono>("TutorialUi");
   registry.Add<HintUi, InjectedMono>("HintUi");
   registry.Add<StrainLesson, InjectedMono>("StrainLesson");
