@@ -82,8 +82,10 @@ TEST_P(WinchLoopTest, AHeadDroppedInTheAirGoesHomeToWhereTheWinchIsNow) {
   ASSERT_EQ(w.State(), KatushkaState::Reset);
   ASSERT_TRUE(FramesUntil([&] { return w.State() == KatushkaState::Wait; }, 1200));
   Frames(static_cast<int>(0.6f / frameDt) + 2);  // the way home takes 0.3 s
+  // Judged where the winch is well away from where it stood: a head sent home to the old place
+  // would be left behind there.
+  ASSERT_TRUE(FramesUntil([&] { return glm::distance(At(), glm::vec3(0, 3, 0)) > 0.5f; }, static_cast<int>(2.0f / frameDt) + 2));
   EXPECT_LT(glm::distance(w.head->GetTransform().Position() - At(), offset), 0.02f);
-  EXPECT_GT(glm::distance(At(), glm::vec3(0, 3, 0)), 0.1f) << "the winch stood where it started";
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, WinchLoopTest, ::testing::Values(1.0f / 20.0f, 1.0f / 60.0f, 1.0f / 144.0f));
