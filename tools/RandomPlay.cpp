@@ -35,6 +35,7 @@
 #include "game/flow/LevelStars.h"
 #include "game/framework/InjectedMono.h"
 #include "game/framework/SignalBus.h"
+#include "game/level/StayStill.h"
 #include "game/framework/Signals.h"
 #include "game/gameplay/GeneralConfigs.h"
 #include "game/gameplay/KatushkaHandler.h"
@@ -119,7 +120,11 @@ class RandomPlayProbe : public game::framework::InjectedMono {
       }
       std::snprintf(buffer, sizeof buffer, " (limit %.2f)", limit);
       f.ropes += buffer;
-      f.tearAllowed = atLimit >= 1 && near >= 2;
+      // A character that had to stay still and was moved loses the level without a tear.
+      bool stillMoved = false;
+      for (auto* still : GetScene()->ComponentsOfKind<game::level::StayStill>()) stillMoved = stillMoved || still->HasMoved();
+      if (stillMoved) f.ropes += ", a character that had to stay still was moved";
+      f.tearAllowed = stillMoved || (atLimit >= 1 && near >= 2);
     }
     finishes.push_back(std::move(f));
   }
