@@ -52,6 +52,8 @@ LEVELS = [
         "winches": {"Near": (1.01, 0.10), "Left": (-1.25, 2.80)},
         "solution": [("Left", 0, "RightArm", 2.5)],
         "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the left hand", "heads": [("Near", 0, "LeftArm")]}],
     },
     {  # 5: two characters, one rope each
         "title": "Two friends",
@@ -369,11 +371,48 @@ def steps(level, moves):
     return out
 
 
+def tuning_asset(name, level):
+    """The level's own tuning, when it has some: the game's general tuning with the level's
+    values over it (a tighter pose check, say), written as assets/tuning/levelNN.json. Returns
+    the asset's path for the scene's SystemConfigs, or None to keep the general one."""
+    if not level.get("tuning"):
+        return None
+    with open(os.path.join(ROOT, "tuning", "general.json")) as f:
+        values = json.load(f)
+    values.update(level["tuning"])
+    path = "tuning/%s.json" % name
+    with open(os.path.join(ROOT, path), "w") as f:
+        json.dump(values, f)
+        f.write("\n")
+    return path
+
+
+def must_lose(level):
+    """The level's ideas that must not win, in the solution file's terms: an entry's heads are
+    (winch, character, limb) put on together (other heads free), its order the winches whose
+    first holds come in that order."""
+    count = len(level["characters"])
+    out = []
+    for entry in level.get("mustLose", []):
+        e = {"why": entry["why"]}
+        if "heads" in entry:
+            e["heads"] = [["Winches/%s Winch" % w, "%s/%s" % (character_name(who, count), LIMB[limb])]
+                          for w, who, limb in entry["heads"]]
+        if "order" in entry:
+            e["order"] = ["Winches/%s Winch" % w for w in entry["order"]]
+        out.append(e)
+    return out
+
+
 def scene(number, level):
     name = "level%02d" % number
     count = len(level["characters"])
+    configs = {"CharacterPosition": "poses/%s.json" % name}
+    tuning = tuning_asset(name, level)
+    if tuning:
+        configs["GeneralConfigs"] = tuning
     objects = [
-        {"template": "System", "set": {":SystemConfigs": {"CharacterPosition": "poses/%s.json" % name}}},
+        {"template": "System", "set": {":SystemConfigs": configs}},
         {"template": "Stage"},
         {"template": "GameScreens"},
     ]
@@ -420,6 +459,8 @@ def main():
         solution = {"comment": "Level %d, %s." % (number, level["title"]), "steps": steps(level, level["solution"])}
         if "lose" in level:
             solution["lose"] = steps(level, level["lose"])
+        if level.get("mustLose"):
+            solution["mustLose"] = must_lose(level)
         with open(os.path.join(ROOT, "scenes", name + ".solution.json"), "w") as f:
             json.dump(solution, f, indent=1)
             f.write("\n")
