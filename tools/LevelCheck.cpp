@@ -123,6 +123,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--solve", solve, "Also search every checked level with the level solver and fail it on the solver's verdicts");
   cli.add_option("--max-assignments", solverBase.maxAssignments, "With --solve: assignments the solver tries per level at most")
       ->check(CLI::Range(1LL, 100000000LL));
+  int naiveFrom = solver::kNaiveLosesFrom;
+  cli.add_option("--naive-loses-from", naiveFrom,
+                 "With --solve: fail a level from this build index on when the naive strategy wins it (0: never)");
   CLI11_PARSE(cli, argc, argv);
 
   engine::Log::SetStderrEnabled(false);
@@ -331,8 +334,8 @@ int main(int argc, char** argv) {
 
   if (solve) {
     // The solver's verdicts, level by level, from the scene alone (no script).
-    std::printf("\n%-6s %-10s %-6s %-7s %-6s %-7s %-6s %s\n", "level", "scene", "wins", "short", "tears", "prepull",
-                "score", "solver's verdict");
+    std::printf("\n%-6s %-10s %-6s %-7s %-6s %-7s %-6s %-30s %s\n", "level", "scene", "wins", "short", "tears", "prepull",
+                "score", "naive", "solver's verdict");
     for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
       if (only >= 0 && i != only) continue;
       const std::string name = fs::path(scenes[i]).stem().string();
@@ -342,14 +345,14 @@ int main(int argc, char** argv) {
       o.jobs = jobs;
       o.dataDir = (fs::path(work) / (name + "-solve")).string();
       const solver::LevelReport r = solver::SolveLevel(o);
-      const std::vector<std::string> failed = solver::VerdictFailures(r, solver::IsTrapLevel(scenes[i]));
+      const std::vector<std::string> failed = solver::VerdictFailures(r, solver::IsTrapLevel(scenes[i]), naiveFrom);
       std::string verdict;
       for (const auto& f : failed) verdict += (verdict.empty() ? "" : "; ") + f;
       if (failed.empty()) verdict = r.exhaustive ? "solved" : "solved (budget cut the assignments)";
       char shortest[32];
       std::snprintf(shortest, sizeof shortest, "%.1f s", r.shortestHold);
-      std::printf("%-6d %-10s %-6d %-7s %-6d %-7s %-6.2f %s\n", i, name.c_str(), r.winning, r.solved ? shortest : "-",
-                  r.losing, r.wonBeforePull ? "yes" : "no", r.score, verdict.c_str());
+      std::printf("%-6d %-10s %-6d %-7s %-6d %-7s %-6.2f %-30s %s\n", i, name.c_str(), r.winning, r.solved ? shortest : "-",
+                  r.losing, r.wonBeforePull ? "yes" : "no", r.score, solver::NaiveVerdict(r).c_str(), verdict.c_str());
       std::fflush(stdout);
       failures += failed.empty() ? 0 : 1;
     }

@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,12 @@ int main(int argc, char** argv) {
   cli.add_option("--max-assignments", base.maxAssignments, "Assignments tried per level at most")->check(CLI::Range(1LL, 100000000LL));
   cli.add_option("--max-orders", base.maxOrders, "Orders of one assignment searched one rope at a time for a win at most")
       ->check(CLI::Range(0, 100000));
+  int naiveFrom = solver::kNaiveLosesFrom;
+  cli.add_option("--naive-loses-from", naiveFrom,
+                 "Fail a level from this build index on when the naive strategy wins it (0: never)");
+  cli.add_flag("!--no-naive", base.naive, "Do not play the naive strategy");
+  cli.add_flag("--naive-only", base.naiveOnly,
+               "Play only the naive strategy and judge only it (quick: a few sessions per level)");
   cli.add_flag("--verbose", verbose, "Print every pair probe and every assignment's outcome");
   cli.add_option("--json", jsonOut, "Write the figures to this file");
   cli.add_option("--markdown", markdownOut, "Write the levels page (docs/levels.md: the table of the figures) to this file");
@@ -105,9 +112,9 @@ int main(int argc, char** argv) {
 
   // "turn w/t": of the wins and the tears, those found only one rope at a time; "orders": the
   // orders played one rope at a time.
-  std::printf("%-6s %-9s %-6s %-6s %-6s %-6s %-6s %-6s %-6s %-9s %-7s %-7s %-6s %-9s %-8s %s\n", "level", "scene", "heads",
-              "limbs", "pairs", "tried", "wins", "short", "tears", "turn w/t", "orders", "prepull", "score", "sessions",
-              "game/s", "shortest solution");
+  std::printf("%-6s %-9s %-6s %-6s %-6s %-6s %-6s %-6s %-6s %-9s %-7s %-7s %-6s %-9s %-8s %-30s %s\n", "level", "scene",
+              "heads", "limbs", "pairs", "tried", "wins", "short", "tears", "turn w/t", "orders", "prepull", "score",
+              "sessions", "game/s", "naive", "shortest solution");
   json out = json::object();
   out["levels"] = json::array();
   int failures = 0;
@@ -137,7 +144,15 @@ int main(int argc, char** argv) {
     sessions += r.sessions;
     game += r.gameSeconds;
     std::string notes;
-    const std::vector<std::string> failed = solver::VerdictFailures(r, trap);
+    std::vector<std::string> failed;
+    if (base.naiveOnly) {
+      // Only the naive verdict and the session's own errors judge.
+      failed = r.errors;
+      if (naiveFrom > 0 && i >= naiveFrom && solver::NaiveWin(r))
+        failed.push_back("the naive strategy wins (" + solver::NaiveName(solver::NaiveWin(r)->variant) + ")");
+    } else {
+      failed = solver::VerdictFailures(r, trap, naiveFrom);
+    }
     for (auto& f : failed) notes += f + "; ";
     if (!r.exhaustive) notes += "budget cut the assignments; ";
     const bool ok = failed.empty();
@@ -152,15 +167,18 @@ int main(int argc, char** argv) {
     char turn[32];
     std::snprintf(turn, sizeof turn, "%d/%d", r.winningInTurn, r.losingInTurn);
     const double rate = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0.0;
-    std::printf("%-6d %-9s %-6zu %-6zu %-6s %-6lld %-6d %-6s %-6d %-9s %-7lld %-7s %-6.2f %-9lld %-8.0f %s%s%s\n", i,
-                name.c_str(), r.winches.size(), r.limbs.size(), pairs, r.assignmentsTried, r.winning,
+    std::printf("%-6d %-9s %-6zu %-6zu %-6s %-6lld %-6d %-6s %-6d %-9s %-7lld %-7s %-6.2f %-9lld %-8.0f %-30s %s%s%s\n",
+                i, name.c_str(), r.winches.size(), r.limbs.size(), pairs, r.assignmentsTried, r.winning,
                 r.solved ? Seconds(r.shortestHold).c_str() : "-", r.losing, turn, r.ordersTried,
-                r.wonBeforePull ? "yes" : "no", r.score,
-                r.sessions, rate, r.solutionText.c_str(), notes.empty() ? "" : "  ! ", notes.c_str());
+                r.wonBeforePull ? "yes" : "no", r.score, r.sessions, rate, solver::NaiveVerdict(r).c_str(),
+                r.solutionText.c_str(), notes.empty() ? "" : "  ! ", notes.c_str());
     if (verbose)
       for (auto& line : r.trace) std::printf("    %s\n", line.c_str());
     std::fflush(stdout);
 
+    json naive = json::array();
+    for (const solver::NaiveTry& t : r.naive)
+      naive.push_back({{"variant", solver::NaiveName(t.variant)}, {"won", t.won}});
     json level{{"level", i},
                {"scene", name},
                {"name", r.name},
@@ -188,6 +206,7 @@ int main(int argc, char** argv) {
                {"sessions", r.sessions},
                {"gameSeconds", r.gameSeconds},
                {"wallSeconds", r.wallSeconds},
+               {"naive", naive},
                {"ok", ok},
                {"errors", r.errors}};
     out["levels"].push_back(level);

@@ -20,6 +20,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
 #include "game/character/AttachPoint.h"
 #include "game/character/IKHandler.h"
 #include "game/gameplay/KatushkaHandler.h"
@@ -783,13 +785,89 @@ LevelReport SolveLevel(const SolverOptions& o) {
       return Counted(L, at, j).dump();
     };
   };
+  const int nw = static_cast<int>(R.winches.size()), nl = static_cast<int>(R.limbs.size());
+
+  // The naive strategy, each variant played once from the started level.
+  if (o.naive || o.naiveOnly) {
+    // Where the heads and limbs are on screen (in x-y when the level has no camera).
+    engine::render::Camera* camera = engine::render::Camera::Main();
+    auto onScreen = [&](const glm::vec3& world) {
+      const glm::vec3 p = camera ? camera->WorldToScreenPoint(world) : world;
+      return glm::vec2(p.x, p.y);
+    };
+    std::vector<glm::vec2> heads, limbs;
+    for (auto* k : L.winches) heads.push_back(onScreen(k->GetRopeHead()->GetSceneObject().GetTransform().Position()));
+    for (auto* p : L.limbs) limbs.push_back(onScreen(p->Position()));
+    std::vector<std::string> scripts;  // per variant, to play each distinct script once
+    std::vector<std::function<std::string()>> naiveTasks;
+    std::vector<size_t> taskOf;
+    for (const NaiveVariant& v : NaiveVariants()) {
+      NaiveTry t;
+      t.variant = v;
+      t.assignment.assign(static_cast<size_t>(nw), -1);
+      std::vector<bool> taken(static_cast<size_t>(nl), false);
+      std::vector<Hold> plan;
+      for (int i = 0; i < nw; ++i) {
+        const int w = v.reverse ? nw - 1 - i : i;
+        int nearest = -1;
+        for (int l = 0; l < nl; ++l)
+          if (!taken[l] && (nearest < 0 || glm::length(limbs[l] - heads[w]) < glm::length(limbs[nearest] - heads[w])))
+            nearest = l;
+        if (nearest < 0) break;
+        taken[nearest] = true;
+        t.assignment[w] = nearest;
+        plan.push_back({w, v.seconds});
+      }
+      auto steps = ScriptFor(R.winches, R.limbs, t.assignment, plan, 0.0f, v.inTurn);
+      steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
+      const std::string text = ScriptToJson(steps);
+      const size_t same = static_cast<size_t>(std::find(scripts.begin(), scripts.end(), text) - scripts.begin());
+      scripts.push_back(text);
+      if (same + 1 < scripts.size()) {
+        taskOf.push_back(taskOf[same]);
+      } else {
+        taskOf.push_back(naiveTasks.size());
+        t.played = true;
+        naiveTasks.push_back(forkTask([steps](Level& me) {
+          Play(me, steps, [&]() { return Finished(me); });
+          if (!Finished(me)) PlayFor(me, 3.5f, [&]() { return Finished(me); });
+          ++me.sessions;
+          return json{{"won", me.result.won && !me.result.limbTorn}};
+        }));
+      }
+      R.naive.push_back(t);
+    }
+    const auto naiveOut = RunChildren(naiveTasks, o.childTimeout);
+    std::vector<json> results;
+    for (const std::string& text : naiveOut) {
+      results.push_back(json::parse(text, nullptr, false));
+      Absorb(L, results.back());
+    }
+    for (size_t i = 0; i < R.naive.size(); ++i) {
+      const json& j = results[taskOf[i]];
+      if (!j.is_object()) {
+        if (R.naive[i].played) R.errors.push_back("the naive play \"" + NaiveName(R.naive[i].variant) + "\" gave no result");
+        continue;
+      }
+      R.naive[i].won = j.value("won", false);
+      R.trace.push_back("naive " + NaiveName(R.naive[i].variant) + ": " + Describe(R, R.naive[i].assignment, {}) +
+                        (R.naive[i].won ? " [win]" : " [no win]"));
+    }
+  }
+
+  if (o.naiveOnly) {
+    R.sessions = L.sessions;
+    R.gameSeconds = static_cast<double>(rootFrames + L.childFrames) * L.dt;
+    R.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    return R;
+  }
+
   std::vector<std::function<std::string()>> probes;
   probes.push_back(forkTask([&](Level& me) {
     PlayFor(me, 3.5f, [&]() { return Finished(me); });
     ++me.sessions;
     return json{{"won", me.result.won}};
   }));
-  const int nw = static_cast<int>(R.winches.size()), nl = static_cast<int>(R.limbs.size());
   for (int w = 0; w < nw; ++w)
     for (int l = 0; l < nl; ++l)
       probes.push_back(forkTask([&, w, l](Level& me) {
@@ -1148,11 +1226,39 @@ bool IsTrapLevel(const std::string& scenePath) {
   return script && !script->lose.empty();
 }
 
-std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap) {
+std::vector<NaiveVariant> NaiveVariants() {
+  std::vector<NaiveVariant> out;
+  for (float seconds : {2.5f, 3.0f, 0.2f})
+    for (bool reverse : {false, true})
+      for (bool inTurn : {false, true}) out.push_back({seconds, reverse, inTurn});
+  return out;
+}
+
+std::string NaiveName(const NaiveVariant& v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g s %s", static_cast<double>(v.seconds), v.seconds < 0.5f ? "taps" : "holds");
+  return std::string(b) + (v.reverse ? ", reverse" : "") + (v.inTurn ? ", in turn" : "");
+}
+
+const NaiveTry* NaiveWin(const LevelReport& r) {
+  for (const NaiveTry& t : r.naive)
+    if (t.won) return &t;
+  return nullptr;
+}
+
+std::string NaiveVerdict(const LevelReport& r) {
+  if (r.naive.empty()) return "-";
+  const NaiveTry* t = NaiveWin(r);
+  return t ? "wins: " + NaiveName(t->variant) : "loses";
+}
+
+std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap, int naiveLosesFrom) {
   std::vector<std::string> out;
   if (!r.solved) out.push_back("no win found");
   if (trap && r.losing == 0) out.push_back("a trap level without a tearing assignment");
   if (r.wonBeforePull) out.push_back("won before any rope was pulled");
+  if (naiveLosesFrom > 0 && r.level >= naiveLosesFrom)
+    if (const NaiveTry* t = NaiveWin(r)) out.push_back("the naive strategy wins (" + NaiveName(t->variant) + ")");
   for (const auto& e : r.errors) out.push_back(e);
   return out;
 }

@@ -79,6 +79,8 @@ struct SolverOptions {
   long long maxAssignments = 20000;
   int maxOrders = 6;        // orders of one assignment searched in turn for a win at most
   double childTimeout = 120.0;  // wall seconds before a child is stopped and played again
+  bool naive = true;        // also play the naive strategy (NaiveVariants)
+  bool naiveOnly = false;   // play the naive strategy and nothing else
 };
 
 struct Winch {
@@ -104,6 +106,26 @@ struct PairProbe {
   float gapBefore = 0.0f;  // pose distance after the drag
   float gapBest = 0.0f;    // least pose distance during the hold
   std::vector<float> moved;  // per limb: the farthest it moved from where it was while held
+};
+
+// One way of playing the naive strategy: every head onto the nearest free limb on screen (the
+// heads taken in winch order, or in reverse), then every winch held for `seconds` in that order,
+// with every head on first or one rope at a time (head on, hold, next head).
+struct NaiveVariant {
+  float seconds = 2.5f;
+  bool reverse = false;
+  bool inTurn = false;
+};
+// 2.5 s holds, 3 s holds and 0.2 s taps, each in winch order and in reverse, each with every head
+// first and in turn.
+std::vector<NaiveVariant> NaiveVariants();
+std::string NaiveName(const NaiveVariant& v);  // "2.5 s holds, reverse, in turn"
+
+struct NaiveTry {
+  NaiveVariant variant;
+  std::vector<int> assignment;  // per winch: limb index or -1
+  bool won = false;
+  bool played = false;  // false when the same script as an earlier variant's (its verdict is that one's)
 };
 
 struct LevelReport {
@@ -138,6 +160,7 @@ struct LevelReport {
   long long sessions = 0;     // candidate sessions played
   double gameSeconds = 0.0;   // game time played over every process
   double wallSeconds = 0.0;
+  std::vector<NaiveTry> naive;  // every naive variant, in NaiveVariants' order
   std::vector<std::string> errors;
   std::vector<std::string> trace;  // a line per pair probe and per assignment (for --verbose)
 };
@@ -147,10 +170,19 @@ LevelReport SolveLevel(const SolverOptions& options);
 // A trap level is one whose solution script (beside the scene) has a losing script.
 bool IsTrapLevel(const std::string& scenePath);
 
+// The first naive variant that wins the level, or null when none does.
+const NaiveTry* NaiveWin(const LevelReport& r);
+// The naive verdict for a report line: "wins: 2.5 s holds, reverse", "loses", or "-" when not played.
+std::string NaiveVerdict(const LevelReport& r);
+
+// Levels from this build index on must not be won by the naive strategy.
+constexpr int kNaiveLosesFrom = 13;
+
 // What fails a level in the solver's report, each as a short reason: no win found, a trap level
-// without a tearing assignment, won before any rope is pulled, and the search's own errors.
-// Empty when the level passes.
-std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap);
+// without a tearing assignment, won before any rope is pulled, won by the naive strategy (on
+// levels from `naiveLosesFrom` on; 0 or less: never), and the search's own errors. Empty when the
+// level passes.
+std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap, int naiveLosesFrom = kNaiveLosesFrom);
 
 // The script of an assignment and a hold plan, in the level scripts' shape, with a last wait
 // (0 for none). In turn, each head is dragged on just before its winch's first hold (drag, wait,

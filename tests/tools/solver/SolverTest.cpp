@@ -115,13 +115,14 @@ int IndexOf(const std::string& stem) {
   return -1;
 }
 
-solver::LevelReport Solve(const std::string& stem) {
+solver::LevelReport Solve(const std::string& stem, bool naiveOnly = false) {
   engine::Log::SetStderrEnabled(false);
   solver::SolverOptions o;
   o.buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
   o.level = IndexOf(stem);
   o.dataDir = (fs::temp_directory_path() / ("ropepose-solver-test-" + stem)).string();
   o.jobs = 2;
+  o.naiveOnly = naiveOnly;
   fs::remove_all(o.dataDir);
   return solver::SolveLevel(o);
 }
@@ -157,6 +158,25 @@ TEST(SolverLevels, TheFirstLevelHasExactlyItsOneWinningAssignment) {
   EXPECT_EQ(holds, static_cast<int>(r.bestPlan.size()));
 }
 
+// The naive strategy on the first level: every variant played, each head on its own limb, the
+// nearest one on screen.
+TEST(SolverLevels, TheNaiveStrategyPutsEveryHeadOnItsOwnLimb) {
+  const auto r = Solve("level01", true);
+  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+  ASSERT_EQ(r.naive.size(), solver::NaiveVariants().size());
+  for (const auto& t : r.naive) {
+    std::set<int> limbs;
+    for (int l : t.assignment) {
+      EXPECT_GE(l, 0) << solver::NaiveName(t.variant);
+      limbs.insert(l);
+    }
+    EXPECT_EQ(limbs.size(), r.winches.size()) << solver::NaiveName(t.variant);
+    // Two heads: no two variants play the same script.
+    EXPECT_TRUE(t.played) << solver::NaiveName(t.variant);
+  }
+  EXPECT_NE(solver::NaiveVerdict(r), "-");
+}
+
 TEST(SolverLevels, TheFirstTrapsDecoyTearsTheArm) {
   const auto r = Solve("level04");
   ASSERT_TRUE(r.errors.empty()) << r.errors.front();
@@ -175,6 +195,9 @@ struct VerdictCase {
   int losing;
   bool wonBeforePull;
   std::vector<std::string> failures;
+  int level = 1;
+  bool naiveWins = false;
+  int naiveLosesFrom = solver::kNaiveLosesFrom;
 };
 
 // What fails a level in the solver's report, as the level check and the solver's own table both judge it.
@@ -188,13 +211,20 @@ TEST(SolverVerdicts, NoWinAnUnsprungTrapOrAWinBeforeAnyPullFailALevel) {
       {"won at the first tap", true, false, 0, true, {"won before any rope was pulled"}},
       {"everything wrong", false, true, 0, true,
        {"no win found", "a trap level without a tearing assignment", "won before any rope was pulled"}},
+      {"naive win on an early level", true, false, 0, false, {}, 12, true},
+      {"naive win from the threshold on", true, false, 0, false, {"the naive strategy wins (0.2 s taps, reverse)"}, 13, true},
+      {"naive loses late", true, false, 0, false, {}, 40, false},
+      {"threshold moved by the designer", true, false, 0, false, {"the naive strategy wins (0.2 s taps, reverse)"}, 3, true, 2},
+      {"threshold off", true, false, 0, false, {}, 40, true, 0},
   };
   for (const auto& c : cases) {
     solver::LevelReport r;
     r.solved = c.solved;
     r.losing = c.losing;
     r.wonBeforePull = c.wonBeforePull;
-    EXPECT_EQ(solver::VerdictFailures(r, c.trap), c.failures) << c.name;
+    r.level = c.level;
+    for (const auto& v : solver::NaiveVariants()) r.naive.push_back({v, {}, c.naiveWins && v.seconds < 0.5f && v.reverse, true});
+    EXPECT_EQ(solver::VerdictFailures(r, c.trap, c.naiveLosesFrom), c.failures) << c.name;
   }
   solver::LevelReport broken;
   broken.solved = true;
