@@ -112,11 +112,20 @@ int main(int argc, char** argv) {
     fs::path poseFile = assets / "poses" / (level + ".json");
     std::string picture = "poses/" + level + ".png";
     fs::create_directories(poseFile.parent_path());
-    // The level needs a pose file to load at all; the capture starts from an empty one, so an
-    // old pose never takes part in making the new one. It names no picture either: on a first
-    // capture there is none yet, and the level has no use for one while it is captured.
+    // The level needs a pose file to load at all, one with an entry for every limb of every
+    // character it may have (the level refuses a pose that leaves one out); the capture starts
+    // from a placeholder of zeros, so an old pose never takes part in making the new one (the
+    // pose check is off while it plays). It names no picture either: on a first capture there is
+    // none yet, and the level has no use for one while it is captured.
     {
-      std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", nlohmann::json::array()}, {"PositionImage", ""}}.dump(1) << "\n";
+      nlohmann::json characters = nlohmann::json::array();
+      for (const char* id : {"C1", "C2", "C3", "C4", "C5"}) {
+        nlohmann::json limbs = nlohmann::json::array();
+        for (const char* limb : {"LeftArm", "RightArm", "LeftLeg", "RightLeg"})
+          limbs.push_back({{"Type", limb}, {"Position", {0.0, 0.0, 0.0}}});
+        characters.push_back({{"CharacterId", id}, {"PointsData", limbs}, {"RightLegPosition", {0.0, 0.0, 0.0}}});
+      }
+      std::ofstream(poseFile) << nlohmann::json{{"CharactersPointsData", characters}, {"PositionImage", ""}}.dump(1) << "\n";
     }
     // Each level is captured in its own process: nothing of one level can reach the next.
     auto capture = [&]() -> int {

@@ -48,9 +48,9 @@ LEVELS = [
     },
     {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
         "title": "Careful",
-        "idea": "a trap winch: its rope is too short and tears the arm off", "characters": [0.0],
+        "idea": "a trap winch: its short rope holds the near hand, which the far winch needs; on it, that hand never gets across and a full pull tears the other arm off", "characters": [0.0],
         "winches": {"Near": (1.01, 0.10), "Left": (-1.25, 2.80)},
-        "solution": [("Left", 0, "RightArm", 2.5)],
+        "solution": [("Left", 0, "LeftArm", 2.5)],
         "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
         "tuning": {"MaxWinPointAttachDistance": 0.2},
         "mustLose": [{"why": "the short near rope cuffed on the left hand", "heads": [("Near", 0, "LeftArm")]}],
@@ -69,10 +69,12 @@ LEVELS = [
     },
     {  # 7: a trap with three ropes
         "title": "Stretch",
-        "idea": "a trap among three ropes", "characters": [0.0],
+        "idea": "a trap among three ropes: the hand under the trap belongs to the low winch, across the body", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightArm", 2.5)],
         "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 8: two characters, three ropes
         "title": "Dance",
@@ -89,10 +91,12 @@ LEVELS = [
     },
     {  # 10: a trap beside a raised leg
         "title": "Hop",
-        "idea": "a trap beside a raised leg", "characters": [0.0],
+        "idea": "a trap beside a low winch: the hand under the trap is pulled down by the low winch, not the leg", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
+        "solution": [("Side", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 11: two characters, four winches, one of them a decoy
         "title": "Mirror",
@@ -102,10 +106,13 @@ LEVELS = [
     },
     {  # 12: three ropes and a trap
         "title": "Finale",
-        "idea": "three ropes and a trap", "characters": [0.0],
+        "idea": "three ropes and a trap: the hand beside the trap is wanted across the body",
+        "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
-        "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
+        "solution": [("UR", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 13: a hand pulled across the body
         "title": "Reach over", "idea": "limbs that must cross: the left hand pulled across the body to a winch on the other side",
