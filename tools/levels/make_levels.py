@@ -133,7 +133,7 @@ LEVELS = [
         "characters": [(0.0, "lying")],
         "winches": {"A": (-0.60, 1.60), "B": (1.50, 1.60)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 0, "LeftLeg", 2.5)],
-        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 16: lying again, both legs up and a decoy
         "title": "Legs up", "idea": "lying again: both feet raised and the far hand; the low winch belongs to a foot, not the hand below it",
@@ -160,7 +160,7 @@ LEVELS = [
         "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80), "Low": (-1.79, -0.90)},
         "solution": [("Left", 0, "RightArm", 2.5), ("Low", 0, "LeftLeg", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
-        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
         "mustLose": [{"why": "the near winch held before the high one", "order": ["Near", "Left"]}],
     },
     {  # 19: two characters, both hands across
@@ -175,7 +175,7 @@ LEVELS = [
         "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
         "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "RightArm", 2.5)],
         "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
-        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
         "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 21: the order again, with a leg (the side winch stands far enough out for its rope to give)
@@ -185,7 +185,7 @@ LEVELS = [
         "winches": {"Near": (-0.45, 1.45), "Up": (1.25, 2.80), "Side": (2.10, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
-        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
         "mustLose": [{"why": "the near winch held before the high one", "order": ["Near", "Up"]}],
     },
     {  # 22: both arms across
