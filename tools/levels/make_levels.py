@@ -147,6 +147,7 @@ LEVELS = [
         "characters": [(0.0, "lying")],
         "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
         "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     # Levels 18, 21 and 23 are orders. Their near winch hangs just above a shoulder: pulled, it
     # raises that hand well past the pose check's tolerance, so the win needs it, and its short
@@ -168,6 +169,7 @@ LEVELS = [
         "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
         "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 20: crossing beside a trap
         "title": "Tangle", "idea": "both hands across beside a trap: the hand under the trap belongs to the low winch",
@@ -193,6 +195,7 @@ LEVELS = [
         "characters": [0.0],
         "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
         "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 23: the order with two characters
         "title": "After you", "in_turn": True,
@@ -200,6 +203,8 @@ LEVELS = [
         "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"Near": (1.30, 1.45), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
+        "mustLose": [{"why": "the near winch held before the high one", "order": ["Near", "B"]}],
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
     {  # 24: one stands, one lies
@@ -207,13 +212,14 @@ LEVELS = [
         "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
         "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 25: two characters lying, each raising the hand past its head
         "title": "Two sleepers", "idea": "two characters lying: each raises the hand past its head, not the nearer one",
         "characters": [(-1.3, "lying"), (1.3, "lying")], "camera": -12.0,
         "winches": {"A": (-1.90, 1.60), "B": (0.70, 1.60)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5)],
-        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 26: one stands, one lies, a hand across and the far hand
         "title": "Stand and lie", "idea": "one stands and one lies: a hand across the body, the lying one's far hand and foot",
