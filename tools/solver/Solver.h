@@ -128,6 +128,29 @@ struct NaiveTry {
   bool played = false;  // false when the same script as an earlier variant's (its verdict is that one's)
 };
 
+// An idea of the level that must not win, from the "mustLose" list of its solution file:
+//   {"why": "the trap head cuffed", "heads": [["Winches/Near Winch", "Hero/.../LeftHand/AttachPoint"]]}
+//   {"why": "the near winch first", "order": ["Winches/Near Winch", "Winches/Left Winch"]}
+// `heads`: every assignment holding all these pairs (other heads free) must have no winning hold
+// plan, whether those heads are pulled or only cuffed; `order`: no play whose winches get their
+// first hold in this relative order may win. Both in one entry: those heads, in that order.
+struct MustLose {
+  std::string why;
+  std::vector<std::pair<std::string, std::string>> heads;  // winch path, limb AttachPoint path
+  std::vector<std::string> order;                          // winch paths
+};
+// The "mustLose" list of the solution file beside the scene (empty when it has none, or no
+// file). False, with the file, the JSON pointer and the reason, when the list is malformed.
+bool ReadMustLose(const std::string& scenePath, std::vector<MustLose>& out, std::string& error);
+
+// What the search made of one must-lose idea.
+struct MustLoseResult {
+  MustLose idea;
+  int assignments = 0;  // tried assignments the idea covers
+  bool beaten = false;  // a confirmed win plays the idea
+  std::string how;      // that win, as the solution text
+};
+
 struct LevelReport {
   int level = 0;
   std::string scene;  // "level03"
@@ -161,6 +184,7 @@ struct LevelReport {
   double gameSeconds = 0.0;   // game time played over every process
   double wallSeconds = 0.0;
   std::vector<NaiveTry> naive;  // every naive variant, in NaiveVariants' order
+  std::vector<MustLoseResult> mustLose;  // the solution file's ideas that must not win, in its order
   std::vector<std::string> errors;
   std::vector<std::string> trace;  // a line per pair probe and per assignment (for --verbose)
 };
@@ -179,7 +203,8 @@ std::string NaiveVerdict(const LevelReport& r);
 constexpr int kNaiveLosesFrom = 13;
 
 // What fails a level in the solver's report, each as a short reason: no win found, a trap level
-// without a tearing assignment, won before any rope is pulled, won by the naive strategy (on
+// without a tearing assignment, won before any rope is pulled, a must-lose idea that wins (named
+// by its `why`), won by the naive strategy (on
 // levels from `naiveLosesFrom` on; 0 or less: never), and the search's own errors. Empty when the
 // level passes.
 std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap, int naiveLosesFrom = kNaiveLosesFrom);

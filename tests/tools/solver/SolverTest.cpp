@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdlib.h>
+#include <fstream>
 #include <set>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
@@ -257,6 +261,116 @@ TEST(SolverLevels, TrapsSprungOneRopeAtATimeAreFound) {
     ASSERT_GE(r.tearOrder.size(), 2u) << c.level;
     EXPECT_EQ(r.winches[r.tearOrder.front()].path, c.heldFirst) << c.level << ": " << Assigned(r, r.tearAssignment);
   }
+}
+
+// A copy of one level with its own solution file, in a fresh folder: the build list, the boot
+// scene, the level, its pose and the templates and tunings the scenes are built from.
+struct LevelCopy {
+  fs::path root;
+  LevelCopy(const std::string& stem, const nlohmann::json& solution) {
+    std::string dir = (fs::temp_directory_path() / "ropepose-solver-test-XXXXXX").string();
+    root = mkdtemp(dir.data()) ? fs::path(dir) : fs::path();
+    const fs::path assets = fs::path(ROPEPOSE_SOURCE_DIR) / "assets";
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "poses");
+    for (const char* folder : {"templates", "tuning"}) fs::copy(assets / folder, root / folder, fs::copy_options::recursive);
+    fs::copy(assets / "scenes" / "boot.json", root / "scenes");
+    fs::copy(assets / "scenes" / (stem + ".json"), root / "scenes");
+    for (const char* ext : {".json", ".png"})
+      if (fs::exists(assets / "poses" / (stem + ext))) fs::copy(assets / "poses" / (stem + ext), root / "poses");
+    std::ofstream(root / "scenes" / (stem + ".solution.json")) << solution.dump(1);
+    std::ofstream(root / "build.json") << nlohmann::json{{"scenes", {"scenes/boot.json", "scenes/" + stem + ".json"}}}.dump();
+  }
+  ~LevelCopy() {
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+  }
+};
+
+nlohmann::json SolutionWithIdeas(const std::string& stem, const nlohmann::json& mustLose) {
+  std::ifstream in(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/" + stem + ".solution.json");
+  nlohmann::json j = nlohmann::json::parse(in);
+  j["mustLose"] = mustLose;
+  return j;
+}
+
+// Declared losing ideas on the first trap level: the solution's own head declared losing is
+// beaten and named; the trap head cuffed wins with short holds one rope at a time; the order
+// that cannot be played to a win (the winning rope first ends the level) stays unbeaten.
+TEST(SolverMustLose, EveryDeclaredIdeaIsSearchedAndABeatenOneFailsTheLevelByName) {
+  const std::string left = "Winches/Left Winch", near = "Winches/Near Winch";
+  const std::string leftHand = "Hero/Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm/LeftHand/AttachPoint";
+  const std::string rightHand = "Hero/Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm/RightHand/AttachPoint";
+  const nlohmann::json ideas = nlohmann::json::array({
+      {{"why", "the solution itself"}, {"heads", nlohmann::json::array({nlohmann::json::array({left, rightHand})})}},
+      {{"why", "the left winch first"}, {"order", nlohmann::json::array({left, near})}},
+      {{"why", "the trap head cuffed"}, {"heads", nlohmann::json::array({nlohmann::json::array({near, leftHand})})}},
+  });
+  LevelCopy copy("level04", SolutionWithIdeas("level04", ideas));
+  ASSERT_FALSE(copy.root.empty());
+  engine::Log::SetStderrEnabled(false);
+  solver::SolverOptions o;
+  o.buildList = (copy.root / "build.json").string();
+  o.level = 1;
+  o.dataDir = (copy.root / "data").string();
+  o.jobs = 2;
+  o.naive = false;
+  const auto r = solver::SolveLevel(o);
+  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+  ASSERT_EQ(r.mustLose.size(), 3u);
+  EXPECT_TRUE(r.mustLose[0].beaten);
+  EXPECT_GE(r.mustLose[0].assignments, 1);
+  EXPECT_FALSE(r.mustLose[1].beaten) << r.mustLose[1].how;
+  EXPECT_TRUE(r.mustLose[2].beaten);
+  const auto failures = solver::VerdictFailures(r, true, 0);
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].rfind("a must-lose idea wins: the solution itself (", 0), 0u) << failures[0];
+  EXPECT_EQ(failures[1].rfind("a must-lose idea wins: the trap head cuffed (", 0), 0u) << failures[1];
+}
+
+struct IdeaFileCase {
+  const char* name;
+  const char* mustLose;  // the list as written in the file
+  const char* error;     // the end of the error, or "" when the list reads
+  size_t ideas = 0;
+};
+
+// The "mustLose" list read from a solution file: each malformed entry named by its pointer.
+TEST(SolverMustLose, TheListIsReadOrRefusedWithItsPlace) {
+  const IdeaFileCase cases[] = {
+      {"both kinds", R"([{"why": "a", "heads": [["W", "L"]]}, {"why": "b", "order": ["W", "V"], "heads": [["V", "M"]]}])", "", 2},
+      {"none", "[]", "", 0},
+      {"not a list", R"({"why": "a"})", "/mustLose: expected a list of ideas"},
+      {"no why", R"([{"heads": [["W", "L"]]}])", "/mustLose/0/why: each idea needs a \"why\", one line in plain words"},
+      {"neither heads nor order", R"([{"why": "a"}])", "/mustLose/0: an idea needs \"heads\" or \"order\""},
+      {"a pair of one", R"([{"why": "a", "heads": [["W"]]}])", "/mustLose/0/heads/0: expected [winch path, limb AttachPoint path]"},
+      {"a limb twice", R"([{"why": "a", "heads": [["W", "L"], ["V", "L"]]}])", "/mustLose/0/heads/1: a winch or limb given twice"},
+      {"an order of one", R"([{"why": "a", "order": ["W"]}])", "/mustLose/0/order: expected a list of two winch paths or more"},
+      {"a winch twice", R"([{"why": "a", "order": ["W", "W"]}])", "/mustLose/0/order/1: a winch given twice"},
+      {"unknown key", R"([{"why": "a", "order": ["W", "V"], "hold": 2}])", "/mustLose/0/hold: unknown key (expected why, heads or order)"},
+  };
+  std::string dir = (fs::temp_directory_path() / "ropepose-solver-ideas-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string scene = dir + "/level01.json";
+  for (const auto& c : cases) {
+    std::ofstream(dir + "/level01.solution.json") << R"({"steps": [], "mustLose": )" << c.mustLose << "}";
+    std::vector<solver::MustLose> ideas;
+    std::string error;
+    const bool ok = solver::ReadMustLose(scene, ideas, error);
+    EXPECT_EQ(ok, std::string(c.error).empty()) << c.name << ": " << error;
+    if (ok) {
+      EXPECT_EQ(ideas.size(), c.ideas) << c.name;
+    } else {
+      EXPECT_TRUE(error.size() >= std::string(c.error).size() &&
+                  error.compare(error.size() - std::string(c.error).size(), std::string::npos, c.error) == 0)
+          << c.name << ": " << error;
+      EXPECT_TRUE(ideas.empty()) << c.name;
+    }
+  }
+  std::vector<solver::MustLose> none;
+  std::string error;
+  EXPECT_TRUE(solver::ReadMustLose(dir + "/no-such-level.json", none, error)) << error;
+  fs::remove_all(dir);
 }
 
 }  // namespace
