@@ -64,7 +64,7 @@ std::string MarkdownCell(std::string s) {
 int main(int argc, char** argv) {
   CLI::App cli{"level_solver: every level's solutions found from its scene alone"};
   std::string buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
-  std::string work = (fs::temp_directory_path() / "ropepose-level-solver").string();
+  std::string work;
   std::string jsonOut, markdownOut;
   bool writeSolutions = false;
   bool verbose = false;
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
   solver::SolverOptions base;
   base.jobs = tools::DefaultJobs();
   cli.add_option("--build-list", buildList, "Build list");
-  cli.add_option("--work", work, "Folder for the levels' data folders (emptied first)");
+  cli.add_option("--work", work,
+                 "Folder for the levels' data folders, each emptied before its level (default: a fresh one of its own)");
   cli.add_option("--level", only, "Solve only this build index");
   cli.add_option("--jobs", base.jobs, "Candidate sessions at once (default: $JOBS, else the available cores)")->check(CLI::Range(1, 1024));
   cli.add_option("--seed", base.seed, "Seed of the assignment choice when the budget cuts");
@@ -107,7 +108,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::string> scenes = list.BuildList();
-  fs::remove_all(work);
+  const bool ownWork = work.empty();
+  if (ownWork) {
+    work = tools::FreshWorkFolder("level-solver", error);
+    if (work.empty()) {
+      std::fprintf(stderr, "level_solver: %s\n", error.c_str());
+      return 2;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
 
   // "turn w/t": of the wins and the tears, those found only one rope at a time; "orders": the
@@ -138,6 +146,7 @@ int main(int argc, char** argv) {
     o.buildList = buildList;
     o.level = i;
     o.dataDir = (fs::path(work) / name).string();
+    fs::remove_all(o.dataDir);
     solver::LevelReport r = solver::SolveLevel(o);
     r.scene = name;
     r.idea = Idea(ReadJson(scenes[i]));
@@ -253,5 +262,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf(failures ? "%d level(s) fail the solver's verdicts\n" : "every level solved, every trap found\n", failures);
+  if (ownWork) {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+  }
   return failures ? 1 : 0;
 }

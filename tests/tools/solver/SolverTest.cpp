@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <set>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "tools/LevelSession.h"
 #include "tools/solver/Solver.h"
 
 namespace {
@@ -371,6 +376,54 @@ TEST(SolverMustLose, TheListIsReadOrRefusedWithItsPlace) {
   std::string error;
   EXPECT_TRUE(solver::ReadMustLose(dir + "/no-such-level.json", none, error)) << error;
   fs::remove_all(dir);
+}
+
+// A forked child asked to end with its parent is gone once the parent is: a stopped tool leaves
+// nothing running. (This test process takes the orphans in, to see the child end.)
+TEST(SolverChildren, AChildEndsWithItsParent) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    const pid_t me = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+      tools::EndWithParent(me);
+      pause();
+      _exit(0);
+    }
+    if (write(fds[1], &child, sizeof child) != sizeof child) _exit(2);
+    // Long enough for the child to have asked.
+    usleep(200 * 1000);
+    _exit(0);
+  }
+  close(fds[1]);
+  pid_t child = -1;
+  ASSERT_EQ(read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(parent, &status, 0), parent);
+  // The child is ours now; it must end on its own, killed, within a few seconds.
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(10 * 1000);
+  }
+  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+  // Two runs of a tool never share a work folder.
+  std::string error;
+  const std::string a = tools::FreshWorkFolder("solver-test", error), b = tools::FreshWorkFolder("solver-test", error);
+  ASSERT_FALSE(a.empty()) << error;
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(fs::is_directory(a) && fs::is_directory(b));
+  fs::remove_all(a);
+  fs::remove_all(b);
 }
 
 }  // namespace
