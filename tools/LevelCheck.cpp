@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--solve", solve, "Also search every checked level with the level solver and fail it on the solver's verdicts");
   cli.add_option("--max-assignments", solverBase.maxAssignments, "With --solve: assignments the solver tries per level at most")
       ->check(CLI::Range(1LL, 100000000LL));
+  std::string markdownOut, jsonOut;
+  cli.add_option("--markdown-out", markdownOut, "With --solve: write the levels page (docs/levels.md) to this file");
+  cli.add_option("--json-out", jsonOut, "With --solve: write the solver's figures per level (for plot_difficulty.py) to this file");
   int naiveFrom = solver::kNaiveLosesFrom;
   cli.add_option("--naive-loses-from", naiveFrom,
                  "With --solve: fail a level from this build index on when the naive strategy wins it (0: never)");
@@ -348,6 +351,8 @@ int main(int argc, char** argv) {
 
   if (solve) {
     // The solver's verdicts, level by level, from the scene alone (no script).
+    std::vector<solver::LevelReport> reports;
+    nlohmann::json figures = nlohmann::json::array();
     std::printf("\n%-6s %-10s %-6s %-7s %-6s %-7s %-6s %-30s %s\n", "level", "scene", "wins", "short", "tears", "prepull",
                 "score", "naive", "solver's verdict");
     for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
@@ -359,7 +364,13 @@ int main(int argc, char** argv) {
       o.jobs = jobs;
       o.dataDir = (fs::path(work) / (name + "-solve")).string();
       fs::remove_all(o.dataDir);
-      const solver::LevelReport r = solver::SolveLevel(o);
+      solver::LevelReport r = solver::SolveLevel(o);
+      {
+        std::ifstream in(scenes[i]);
+        const auto scene = nlohmann::json::parse(in, nullptr, false);
+        r.idea = scene.is_object() && scene.contains("idea") && scene["idea"].is_string() ? scene["idea"].get<std::string>() : "-";
+      }
+      reports.push_back(r);
       const std::vector<std::string> failed = solver::VerdictFailures(r, solver::IsTrapLevel(scenes[i]), naiveFrom);
       std::string verdict;
       for (const auto& f : failed) verdict += (verdict.empty() ? "" : "; ") + f;
@@ -369,7 +380,34 @@ int main(int argc, char** argv) {
       std::printf("%-6d %-10s %-6d %-7s %-6d %-7s %-6.2f %-30s %s\n", i, name.c_str(), r.winning, r.solved ? shortest : "-",
                   r.losing, r.wonBeforePull ? "yes" : "no", r.score, solver::NaiveVerdict(r).c_str(), verdict.c_str());
       std::fflush(stdout);
+      figures.push_back(nlohmann::json({{"level", i},
+                         {"name", name},
+                         {"score", r.score},
+                         {"solved", r.solved},
+                         {"trap", solver::IsTrapLevel(scenes[i])},
+                         {"winningAssignments", r.winning},
+                         {"plausibleAssignments", r.plausibleAssignments},
+                         {"plausibleWinning", r.plausibleWinning},
+                         {"orderConstraints", r.orderConstraints},
+                         {"naive", solver::NaiveVerdict(r)},
+                         {"verdicts", failed}}));
       failures += failed.empty() ? 0 : 1;
+    }
+    if (!jsonOut.empty()) {
+      std::ofstream f(jsonOut);
+      f << nlohmann::json{{"levels", figures}}.dump(1) << "\n";
+      if (!f) {
+        std::fprintf(stderr, "level_check: could not write %s\n", jsonOut.c_str());
+        ++failures;
+      }
+    }
+    if (!markdownOut.empty()) {
+      std::ofstream f(markdownOut);
+      f << solver::LevelsPage(reports, solverBase);
+      if (!f) {
+        std::fprintf(stderr, "level_check: could not write %s\n", markdownOut.c_str());
+        ++failures;
+      }
     }
   }
   std::printf("%s\n", failures == 0 ? "all levels pass" : (std::to_string(failures) + " check(s) failed").c_str());

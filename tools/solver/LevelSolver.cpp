@@ -53,11 +53,6 @@ std::string Seconds(float s) {
   return b;
 }
 
-std::string MarkdownCell(std::string s) {
-  for (char& c : s)
-    if (c == '|' || c == '\n') c = ' ';
-  return s;
-}
 
 }  // namespace
 
@@ -128,15 +123,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   long long sessions = 0;
   double game = 0.0;
-  std::vector<std::string> markdown;
-  markdown.push_back("# Levels");
-  markdown.push_back("");
-  markdown.push_back("Every level as the level solver finds it from its scene alone (`level_solver --markdown docs/levels.md`;");
-  markdown.push_back("the assignments tried are every assignment of heads onto limbs unless `--max-assignments` cut them).");
-  markdown.push_back("The score is explained in the README, under \"The level solver\"; the idea is the scene file's `\"idea\"`.");
-  markdown.push_back("");
-  markdown.push_back("| level | idea | winning assignments | shortest hold | losing assignments | score |");
-  markdown.push_back("|---|---|---|---|---|---|");
+  std::vector<solver::LevelReport> reports;
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
     if (only >= 0 && i != only) continue;
     const std::string name = fs::path(scenes[i]).stem().string();
@@ -185,6 +172,9 @@ int main(int argc, char** argv) {
       for (auto& line : r.trace) std::printf("    %s\n", line.c_str());
     std::fflush(stdout);
 
+    json windows = json::array();
+    for (const solver::HoldWindow& w : r.windows)
+      windows.push_back({{"winch", r.winches[w.winch].path}, {"seconds", w.seconds}, {"shortest", w.shortest}, {"longest", w.longest}});
     json naive = json::array();
     for (const solver::NaiveTry& t : r.naive)
       naive.push_back({{"variant", solver::NaiveName(t.variant)}, {"won", t.won}});
@@ -210,6 +200,10 @@ int main(int argc, char** argv) {
                {"ordersInTurn", r.ordersTried},
                {"wonBeforePull", r.wonBeforePull},
                {"score", r.score},
+               {"plausibleAssignments", r.plausibleAssignments},
+               {"plausibleWinning", r.plausibleWinning},
+               {"orderConstraints", r.orderConstraints},
+               {"holdWindows", windows},
                {"solution", r.solutionText},
                {"solutionInTurn", r.bestInTurn},
                {"sessions", r.sessions},
@@ -219,10 +213,8 @@ int main(int argc, char** argv) {
                {"ok", ok},
                {"errors", r.errors}};
     out["levels"].push_back(level);
-    markdown.push_back("| " + std::to_string(i) + " | " + MarkdownCell(r.idea) + " | " + std::to_string(r.winning) + " | " +
-                       (r.solved ? Seconds(r.shortestHold) : std::string("-")) + " | " + std::to_string(r.losing) + " | " +
-                       (r.solved ? std::to_string(r.score).substr(0, std::to_string(r.score).find('.') + 3) : "-") + " |");
 
+    reports.push_back(r);
     if (writeSolutions && r.solved) {
       json solutionFile = ReadJson(solutionPath);
       if (!solutionFile.is_object()) solutionFile = json::object();
@@ -252,10 +244,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!markdownOut.empty()) {
-    markdown.push_back("");
-    markdown.push_back("![difficulty by level](difficulty.png)");
     std::ofstream f(markdownOut);
-    for (auto& line : markdown) f << line << "\n";
+    f << solver::LevelsPage(reports, base);
     if (!f) {
       std::fprintf(stderr, "level_solver: could not write %s\n", markdownOut.c_str());
       return 2;

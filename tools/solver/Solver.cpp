@@ -796,9 +796,14 @@ std::vector<std::vector<int>> DistinctOrders(const std::vector<std::vector<bool>
 
 float DifficultyScore(const LevelReport& r) {
   if (!r.solved || r.winning <= 0) return -1.0f;
-  const double n = std::max<long long>(1, r.assignmentsTried);
   const double h = Heads(r.bestAssignment);
-  const double score = h + 0.4 * r.shortestHold + 0.5 * std::log2(n / r.winning) + 4.0 * r.losing / n;
+  const double search = std::log2((static_cast<double>(std::max(0LL, r.plausibleAssignments)) + 1.0) /
+                                  (static_cast<double>(r.plausibleWinning) + 1.0));
+  const double cap = std::max(kWindowStep, r.holdCap);
+  double precision = 0.0;
+  for (const HoldWindow& w : r.windows)
+    precision += 0.5 * std::log2(cap / std::max<double>(kWindowStep, w.longest - w.shortest));
+  const double score = h + std::max(0.0, search) + precision + r.orderConstraints;
   return static_cast<float>(std::round(score * 100.0) / 100.0);
 }
 
@@ -806,6 +811,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
   const auto wallStart = Clock::now();
   LevelReport R;
   R.level = o.level;
+  R.holdCap = o.holdCap;
   tools::SessionOptions so;
   so.buildList = o.buildList;
   so.level = o.level;
@@ -827,6 +833,9 @@ LevelReport SolveLevel(const SolverOptions& o) {
   L.result.loaded = true;
 
   Context C{&o, &R, {}, {}};
+  // Taps first (a short hold moves a limb a little, and tears nothing), then every hold step.
+  for (float tap : {0.1f, 0.2f, 0.3f})
+    if (tap < o.holdStep - 1e-4f && tap <= o.holdCap + 1e-4f) C.durations.push_back(tap);
   for (int i = 1; o.holdStep > 0 && i * o.holdStep <= o.holdCap + 1e-4f; ++i) C.durations.push_back(i * o.holdStep);
 
   // The started level: the snapshot every candidate begins from.
@@ -900,17 +909,20 @@ LevelReport SolveLevel(const SolverOptions& o) {
   };
   const int nw = static_cast<int>(R.winches.size()), nl = static_cast<int>(R.limbs.size());
 
-  // The naive strategy, each variant played once from the started level.
-  if (o.naive || o.naiveOnly) {
-    // Where the heads and limbs are on screen (in x-y when the level has no camera).
+  // Where the heads and limbs are on screen (in x-y when the level has no camera).
+  std::vector<glm::vec2> heads, limbs;
+  {
     engine::render::Camera* camera = engine::render::Camera::Main();
     auto onScreen = [&](const glm::vec3& world) {
       const glm::vec3 p = camera ? camera->WorldToScreenPoint(world) : world;
       return glm::vec2(p.x, p.y);
     };
-    std::vector<glm::vec2> heads, limbs;
     for (auto* k : L.winches) heads.push_back(onScreen(k->GetRopeHead()->GetSceneObject().GetTransform().Position()));
     for (auto* p : L.limbs) limbs.push_back(onScreen(p->Position()));
+  }
+
+  // The naive strategy, each variant played once from the started level.
+  if (o.naive || o.naiveOnly) {
     std::vector<std::string> scripts;  // per variant, to play each distinct script once
     std::vector<std::function<std::string()>> naiveTasks;
     std::vector<size_t> taskOf;
@@ -1056,6 +1068,22 @@ LevelReport SolveLevel(const SolverOptions& o) {
         }
       R.trace.push_back(line + moves);
     }
+
+  // Plausible pairs: a head onto one of the two limbs nearest it on screen, or onto a limb its pull
+  // brings toward the target pose (what the target picture shows a player).
+  R.plausible.assign(static_cast<size_t>(nw * nl), false);
+  {
+    std::vector<std::vector<bool>> plausibleAllowed(nw, std::vector<bool>(nl, false));
+    for (int w = 0; w < nw; ++w)
+      for (int l = 0; l < nl; ++l) {
+        const float d = glm::length(limbs[l] - heads[w]);
+        int nearer = 0;
+        for (int m = 0; m < nl; ++m) nearer += glm::length(limbs[m] - heads[w]) < d ? 1 : 0;
+        const PairProbe& p = R.pairs[w * nl + l];
+        R.plausible[w * nl + l] = plausibleAllowed[w][l] = p.reachable && (p.useful || nearer < 2);
+      }
+    R.plausibleAssignments = static_cast<long long>(EnumerateAssignments(plausibleAllowed, nl).size()) - 1;
+  }
 
   // The assignments, fewest heads first. A cut budget keeps every assignment the win search
   // plays (all its pairs useful), then fills up with the others, fewest heads first, a seeded
@@ -1357,6 +1385,11 @@ LevelReport SolveLevel(const SolverOptions& o) {
     }
   }
   R.winning = static_cast<int>(won.size());
+  for (const auto& a : won) {
+    bool plausible = true;
+    for (int w = 0; w < nw; ++w) plausible = plausible && (a[w] < 0 || R.plausible[w * nl + a[w]]);
+    R.plausibleWinning += plausible ? 1 : 0;
+  }
   R.winningInTurn = static_cast<int>(won.size() - wonAllFirst.size());
   auto matchedOut = confirm(cuffedMatches);
   for (size_t i = 0; i < cuffedMatches.size(); ++i) {
@@ -1366,6 +1399,67 @@ LevelReport SolveLevel(const SolverOptions& o) {
   }
   R.wonBeforePull = wonAlone;
   if (R.solved) {
+    // The precision the shortest win needs: each of its holds bisected for the shortest and the
+    // longest seconds that still win, the others kept; and its order: each pair of its ropes
+    // with their holds swapped.
+    struct Edge {
+      size_t hold;
+      float good, bad;  // wins at `good`, not at `bad`
+      bool lower;
+    };
+    std::vector<Edge> edges;
+    std::vector<Candidate> first;
+    for (size_t i = 0; i < R.bestPlan.size(); ++i) {
+      Candidate c{R.bestAssignment, R.bestPlan, R.bestInTurn};
+      c.plan[i].seconds = o.holdCap;
+      first.push_back(c);
+    }
+    std::vector<std::pair<size_t, size_t>> swaps;
+    for (size_t i = 0; i < R.bestPlan.size(); ++i)
+      for (size_t j = i + 1; j < R.bestPlan.size(); ++j) {
+        if (R.bestPlan[i].winch == R.bestPlan[j].winch) continue;
+        Candidate c{R.bestAssignment, R.bestPlan, R.bestInTurn};
+        std::swap(c.plan[i], c.plan[j]);
+        first.push_back(c);
+        swaps.push_back({i, j});
+      }
+    auto wonAt = [&](const std::string& text) {
+      json j = json::parse(text, nullptr, false);
+      Absorb(L, j);
+      return j.is_object() && j.value("won", false);
+    };
+    const auto firstOut = confirm(first);
+    for (size_t i = 0; i < R.bestPlan.size(); ++i) {
+      const float at = R.bestPlan[i].seconds;
+      edges.push_back({i, at, 0.0f, true});
+      if (wonAt(firstOut[i])) edges.push_back({i, o.holdCap, o.holdCap, false});
+      else edges.push_back({i, at, o.holdCap, false});
+    }
+    for (size_t k = 0; k < swaps.size(); ++k) R.orderConstraints += wonAt(firstOut[R.bestPlan.size() + k]) ? 0 : 1;
+    for (;;) {
+      std::vector<Candidate> round;
+      std::vector<size_t> which;
+      for (size_t e = 0; e < edges.size(); ++e) {
+        if (std::fabs(edges[e].good - edges[e].bad) <= kWindowStep) continue;
+        Candidate c{R.bestAssignment, R.bestPlan, R.bestInTurn};
+        c.plan[edges[e].hold].seconds = 0.5f * (edges[e].good + edges[e].bad);
+        round.push_back(c);
+        which.push_back(e);
+      }
+      if (round.empty()) break;
+      const auto out = confirm(round);
+      for (size_t k = 0; k < round.size(); ++k) {
+        Edge& e = edges[which[k]];
+        (wonAt(out[k]) ? e.good : e.bad) = round[k].plan[e.hold].seconds;
+      }
+    }
+    for (size_t i = 0; i < R.bestPlan.size(); ++i) {
+      HoldWindow h{R.bestPlan[i].winch, R.bestPlan[i].seconds, R.bestPlan[i].seconds, R.bestPlan[i].seconds};
+      for (const Edge& e : edges)
+        if (e.hold == i) (e.lower ? h.shortest : h.longest) = e.good;
+      R.windows.push_back(h);
+    }
+
     R.solution = ScriptFor(R.winches, R.limbs, R.bestAssignment, R.bestPlan, bestWait, R.bestInTurn);
     R.solutionText = Describe(R, R.bestAssignment, R.bestPlan, R.bestInTurn);
   }
@@ -1374,6 +1468,53 @@ LevelReport SolveLevel(const SolverOptions& o) {
   R.gameSeconds = static_cast<double>(rootFrames + L.childFrames) * L.dt;
   R.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
   return R;
+}
+
+std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOptions& b) {
+  auto cell = [](std::string t) {
+    for (char& c : t)
+      if (c == '|' || c == '\n') c = ' ';
+    return t;
+  };
+  auto fixed = [](double v, int digits) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, v);
+    return std::string(buffer);
+  };
+  std::string page;
+  page += "# Levels\n\n";
+  page += "Every level as the level solver finds it from its scene alone. Made by `make levels-page` (the\n";
+  page += "level check's `--solve --markdown-out` at the budget below; `make test` fails when this page\n";
+  page += "differs from a fresh run). The score and its parts are explained in the README, under \"The level\n";
+  page += "solver\"; the idea is the scene file's `\"idea\"`.\n\n";
+  std::string durations;
+  page += "Search budget: at most " + std::to_string(b.maxAssignments) + " assignments per level (seed " +
+          std::to_string(b.seed) + "), holds of 0.1, 0.2 and 0.3 s and every " + fixed(b.holdStep, 1) + " s up to " +
+          fixed(b.holdCap, 1) + " s, at most " + std::to_string(b.maxStages) + " holds in a plan, at most " +
+          std::to_string(b.maxOrders) + " orders of an assignment one rope at a time; hold windows bisected to " +
+          fixed(kWindowStep, 2) + " s.\n\n";
+  page += "Plausible: the assignments a player would try (every head on one of the two limbs nearest it on\n";
+  page += "screen, or on a limb its pull brings toward the target). Holds: each hold of the shortest win, and\n";
+  page += "the shortest to the longest seconds it may take with the others kept. Order: pairs of its ropes\n";
+  page += "that lose with their holds swapped. Naive: the naive strategy's verdict.\n\n";
+  page += "| level | idea | plausible | winning (plausible/all) | holds | order | losing | naive | score |\n";
+  page += "|---|---|---|---|---|---|---|---|---|\n";
+  for (const LevelReport& r : reports) {
+    std::string holds;
+    for (const HoldWindow& w : r.windows) {
+      std::string name = r.winches[w.winch].path.substr(r.winches[w.winch].path.rfind('/') + 1);
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, " Winch") == 0) name.resize(name.size() - 6);
+      holds += (holds.empty() ? "" : ", ") + name + " " + fixed(w.seconds, 2) + " (" + fixed(w.shortest, 2) + "–" +
+               fixed(w.longest, 2) + ") s";
+    }
+    page += "| " + std::to_string(r.level) + " | " + cell(r.idea.empty() ? "-" : r.idea) + " | " +
+            std::to_string(r.plausibleAssignments) + " | " + std::to_string(r.plausibleWinning) + "/" +
+            std::to_string(r.winning) + " | " + (r.solved ? cell(holds) : "-") + " | " +
+            (r.solved ? std::to_string(r.orderConstraints) : "-") + " | " + std::to_string(r.losing) + " | " +
+            cell(NaiveVerdict(r)) + " | " + (r.solved ? fixed(r.score, 2) : "-") + " |\n";
+  }
+  page += "\n![difficulty by level](difficulty.png)\n";
+  return page;
 }
 
 bool ReadMustLose(const std::string& scenePath, std::vector<MustLose>& out, std::string& error) {

@@ -54,10 +54,16 @@
 //   Won before any pull: the started level left alone, and every assignment's cuffed state
 //   before any hold, are checked for a pose already matched; a confirmed one is a level fault.
 //
-// Difficulty score (higher is harder), for a solved level:
-//   score = h + 0.4 T + 0.5 log2(n / w) + 4 l / n
-//   h: heads in the shortest win, T: its total hold seconds, n: assignments tried (reachable),
-//   w: winning assignments, l: losing (tearing) assignments. An unsolved level scores -1.
+// Difficulty score (higher is harder), for a solved level, from what the player must do:
+//   score = h + log2((P + 1) / (W + 1)) + sum over its holds of 0.5 log2(cap / window) + o
+//   h: heads in the shortest win (each a winch and a limb to choose);
+//   P: plausible assignments, those a player would try: every head on a reachable limb that is
+//      among the two nearest to it on screen, or whose pull alone brings it toward its place in the
+//      target pose; W: the winning ones among them;
+//   window: of each hold of the shortest win, the longest minus the shortest seconds that still
+//      win with the others kept (bisected to three frames; at least that), cap the hold cap;
+//   o: order constraints, the pairs of its ropes whose holds swapped lose.
+// An unsolved level scores -1.
 
 #include <cstdint>
 #include <string>
@@ -151,6 +157,16 @@ struct MustLoseResult {
   std::string how;      // that win, as the solution text
 };
 
+// How much a hold of the shortest win may vary, the other holds kept: the shortest and the longest
+// seconds that still win (bisected to kWindowStep), at most the hold cap.
+struct HoldWindow {
+  int winch = 0;
+  float seconds = 0.0f;   // the hold in the shortest win
+  float shortest = 0.0f;
+  float longest = 0.0f;
+};
+constexpr float kWindowStep = 0.05f;  // three frames
+
 struct LevelReport {
   int level = 0;
   std::string scene;  // "level03"
@@ -183,6 +199,13 @@ struct LevelReport {
   long long sessions = 0;     // candidate sessions played
   double gameSeconds = 0.0;   // game time played over every process
   double wallSeconds = 0.0;
+  // The player's task (see DifficultyScore).
+  std::vector<bool> plausible;       // per pair (winch * limbs + limb): a head a player would try there
+  long long plausibleAssignments = 0;
+  int plausibleWinning = 0;          // winning assignments over plausible pairs only
+  std::vector<HoldWindow> windows;   // per hold of the shortest win
+  int orderConstraints = 0;          // pairs of its ropes whose holds swapped lose
+  float holdCap = 3.0f;              // the longest hold the search tried
   std::vector<NaiveTry> naive;  // every naive variant, in NaiveVariants' order
   std::vector<MustLoseResult> mustLose;  // the solution file's ideas that must not win, in its order
   std::vector<std::string> errors;
@@ -218,6 +241,9 @@ std::vector<session::SolutionStep> ScriptFor(const std::vector<Winch>& winches, 
 std::string ScriptToJson(const std::vector<session::SolutionStep>& steps);  // a JSON list
 
 float DifficultyScore(const LevelReport& r);
+
+// The levels page (docs/levels.md): the budget it was made at, a row per level.
+std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOptions& budget);
 
 // Every assignment of heads onto limbs over the allowed pairs (allowed[w][l]): per winch a limb
 // index or -1, no limb twice; fewest heads first, then in order of the winches' choices.

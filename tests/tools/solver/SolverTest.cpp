@@ -143,7 +143,7 @@ std::string Assigned(const solver::LevelReport& r, const std::vector<int>& a) {
   return s;
 }
 
-TEST(SolverLevels, TheFirstLevelHasExactlyItsOneWinningAssignment) {
+TEST(SolverLevels, TheFirstLevelIsWonWithOneHeadAndItsHoldWindowIsBisected) {
   const auto r = Solve("level01");
   ASSERT_TRUE(r.errors.empty()) << r.errors.front();
   EXPECT_EQ(r.winches.size(), 2u);
@@ -152,11 +152,23 @@ TEST(SolverLevels, TheFirstLevelHasExactlyItsOneWinningAssignment) {
   // 2 winches over 4 limbs: 8 one-head and 12 two-head assignments, all reachable.
   EXPECT_EQ(r.assignments, 20);
   ASSERT_TRUE(r.solved);
-  EXPECT_EQ(r.winning, 1);
-  EXPECT_EQ(Assigned(r, r.bestAssignment), "Winches/Right Winch -> Hero LeftArm; ");
+  EXPECT_GE(r.winning, 1);
+  EXPECT_EQ(std::count_if(r.bestAssignment.begin(), r.bestAssignment.end(), [](int l) { return l >= 0; }), 1);
   EXPECT_FALSE(r.wonBeforePull);
   EXPECT_GT(r.shortestHold, 0.0f);
   EXPECT_GT(r.score, 0.0f);
+  // A player would try fewer assignments than there are, and wins among them.
+  EXPECT_GT(r.plausibleAssignments, 0);
+  EXPECT_LT(r.plausibleAssignments, r.assignments);
+  EXPECT_GE(r.plausibleWinning, 1);
+  // The hold of the shortest win lies in its window, bisected to a few frames.
+  ASSERT_EQ(r.windows.size(), r.bestPlan.size());
+  for (const auto& w : r.windows) {
+    EXPECT_LE(w.shortest, w.seconds);
+    EXPECT_GE(w.longest, w.seconds);
+    EXPECT_GT(w.shortest, 0.0f);
+    EXPECT_LE(w.longest, 3.0f);
+  }
   // The written script drags exactly that head, then holds its winch.
   int drags = 0, holds = 0;
   for (const auto& s : r.solution) {
@@ -165,6 +177,41 @@ TEST(SolverLevels, TheFirstLevelHasExactlyItsOneWinningAssignment) {
   }
   EXPECT_EQ(drags, 1);
   EXPECT_EQ(holds, static_cast<int>(r.bestPlan.size()));
+}
+
+struct ScoreCase {
+  const char* name;
+  long long plausible;
+  int winning;
+  float shortest, longest;  // the one hold's window
+  int order;
+};
+
+// The score rises with what the player must find: fewer wins among the plausible assignments, a
+// narrower hold window, an order that matters.
+TEST(SolverScore, FewerWinsANarrowerWindowAndAnOrderMakeALevelHarder) {
+  auto score = [](const ScoreCase& c) {
+    solver::LevelReport r;
+    r.solved = true;
+    r.winning = std::max(1, c.winning);
+    r.plausibleAssignments = c.plausible;
+    r.plausibleWinning = c.winning;
+    r.bestAssignment = {0, -1};
+    r.windows = {{0, 1.0f, c.shortest, c.longest}};
+    r.orderConstraints = c.order;
+    return solver::DifficultyScore(r);
+  };
+  const ScoreCase easy{"easy", 3, 1, 0.5f, 3.0f, 0};
+  const ScoreCase harder[] = {
+      {"more plausible assignments", 30, 1, 0.5f, 3.0f, 0},
+      {"a narrower window", 3, 1, 0.9f, 1.1f, 0},
+      {"an order that matters", 3, 1, 0.5f, 3.0f, 1},
+  };
+  for (const auto& c : harder) EXPECT_GT(score(c), score(easy)) << c.name;
+  // One head, a quarter of the plausible assignments winning, the widest window: 1 + log2(4 / 1).
+  EXPECT_FLOAT_EQ(score({"exact", 3, 0, 0.0f, 3.0f, 0}), 3.0f);
+  solver::LevelReport unsolved;
+  EXPECT_EQ(solver::DifficultyScore(unsolved), -1.0f);
 }
 
 // The naive strategy on the first level: every variant played, each head on its own limb, the
