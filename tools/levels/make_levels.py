@@ -147,22 +147,24 @@ LEVELS = [
         "characters": [(0.0, "lying")],
         "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
         "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
-        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
+        "tuning": {"MaxWinPointAttachDistance": 0.1, "PullStrainCoefficient": 1},
     },
     # Levels 18, 21 and 23 are orders. Their near winch hangs just above a shoulder: pulled, it
     # raises that hand well past the pose check's tolerance, so the win needs it, and its short
     # rope stays tight afterwards (a rope shorter than 1 does not give while another winch pulls).
     # Pulled last it is harmless; pulled first, the next winch reeled to its limit tears its limb.
     # Every other rope of these levels is long enough to give, so the designed order tears nothing.
+    # A short first hold of the near winch brings its hand in without tightening its rope, and
+    # then nothing tears: the order is what a full hold teaches, not a rule no hold can break, so
+    # these levels declare no order that must lose.
     {  # 18: an order: the high winch first; cuffed and pulled first, the near one tears the arm
         "title": "First things first", "in_turn": True,
-        "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off; the low winch takes the far foot",
+        "idea": "a winch that must be used before another: the high winch first; the near winch held through first tears the arm off; the low winch takes the far foot",
         "characters": [0.0],
         "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80), "Low": (-1.79, -0.90)},
         "solution": [("Left", 0, "RightArm", 2.5), ("Low", 0, "LeftLeg", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
         "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
-        "mustLose": [{"why": "the near winch held before the high one", "order": ["Near", "Left"]}],
     },
     {  # 19: two characters, both hands across
         "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
@@ -177,25 +179,24 @@ LEVELS = [
         "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
         "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "RightArm", 2.5)],
         "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
-        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
         "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 21: the order again, with a leg (the side winch stands far enough out for its rope to give)
         "title": "Wait your turn", "in_turn": True,
-        "idea": "the order again: the arm up and the far leg out first, the near winch last; held before them, it tears the other arm",
+        "idea": "the order again: the arm up and the far leg out first, the near winch last; held through before them, it tears the other arm",
         "characters": [0.0],
         "winches": {"Near": (-0.45, 1.45), "Up": (1.25, 2.80), "Side": (2.10, -0.90)},
         "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
         "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
-        "mustLose": [{"why": "the near winch held before the high one", "order": ["Near", "Up"]}],
     },
     {  # 22: both arms across
         "title": "Hug", "idea": "both hands across the body at once",
         "characters": [0.0],
         "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
         "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
-        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
+        "tuning": {"MaxWinPointAttachDistance": 0.2, "PullStrainCoefficient": 1},
     },
     {  # 23: the order with two characters
         "title": "After you", "in_turn": True,
@@ -204,7 +205,6 @@ LEVELS = [
         "winches": {"Near": (1.30, 1.45), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
         "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
-        "mustLose": [{"why": "the near winch held before the high one", "order": ["Near", "B"]}],
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
     {  # 24: one stands, one lies
