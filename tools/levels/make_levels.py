@@ -262,6 +262,37 @@ LEVELS = [
                      ("C", 1, "RightLeg", 2.5), ("D", 1, "LeftLeg", 2.5)],
         "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
+    {  # 31: a winch that travels round a loop
+        "title": "Carousel",
+        "idea": "a winch that travels round a loop: the hand is drawn toward wherever the winch is when it is held",
+        "characters": [0.0], "camera": -11.0,
+        "winches": {"Loop": (1.80, 2.80)},
+        "loops": {"Loop": {"Radius": [1.8, 0.3], "Period": 6.0, "Phase": 0}},
+        "solution": [("Loop", 0, "LeftArm", 2.5)],
+    },
+    {  # 32: a character that must stay still
+        "title": "Let him sleep",
+        "idea": "a character that must stay still: a rope that moves him loses the level; only the other one is pulled",
+        "characters": [-0.85, 0.85], "camera": -11.0, "still": [0],
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
+        "solution": [("B", 1, "LeftArm", 2.5)],
+    },
+    {  # 33: a counterweight pulls by itself
+        "title": "Dead weight",
+        "idea": "a winch pulled by a falling weight: a tap lets the weight go and it does the pulling, and once let go it cannot be stopped",
+        "characters": [0.0],
+        "winches": {"Weight": (1.30, 3.00), "Left": (-1.09, 3.00)},
+        "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
+        "solution": [("Weight", 0, "LeftArm", 0.2), ("Left", 0, "RightArm", 2.5)],
+    },
+    {  # 34: the weight and the still character together
+        "title": "Night shift",
+        "idea": "a falling weight and a character that must stay still: the weight's head goes on the one awake, and the held winch too",
+        "characters": [-0.85, 0.85], "camera": -11.0, "still": [0],
+        "winches": {"Weight": (2.03, 2.80), "Mid": (0.10, 3.20)},
+        "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
+        "solution": [("Weight", 1, "LeftArm", 0.2), ("Mid", 1, "RightArm", 2.5)],
+    },
 ]
 
 
@@ -315,6 +346,26 @@ def winch_rig(name, p):
     return rig
 
 
+# A counterweight hangs beside its winch, on the side away from the middle, on a cord from the
+# box's bottom; a press on the winch lets it fall, as far as the ground allows.
+WEIGHT_SIDE = 0.6
+WEIGHT_DROP = 0.7
+
+
+def counterweight(rig, fields):
+    """The weight below a winch: a block on a cord, let go by a press on the winch."""
+    x = rig["position"][0]
+    side = -WEIGHT_SIDE if x > 0 else WEIGHT_SIDE
+    cord_id = "%s Cord" % rig["name"]
+    half = round((WEIGHT_DROP - 0.4) / 2, 3)  # from the box's bottom (0.4 below its centre)
+    return {"name": "Weight", "position": [side, -WEIGHT_DROP, 0], "children": [
+        {"name": "Block", "scale": [0.32, 0.32, 0.32],
+         "components": [{"kind": "MeshFilter", "Mesh": "Box"}, {"kind": "MeshRenderer", "Color": "#3c3f46"}]},
+        {"name": "Cord", "id": cord_id, "position": [0, half, 0], "scale": [0.03, half, 0.03],
+         "components": [{"kind": "MeshFilter", "Mesh": "Cylinder"}, {"kind": "MeshRenderer", "Color": "#e8d9b0"}]}],
+        "components": [dict({"kind": "Counterweight", "Floor": GROUND + 0.16, "Cord": {"$ref": cord_id}}, **fields)]}
+
+
 # A character lying down: turned a quarter about the view axis, its feet LYING_SHIFT from where it
 # would stand, its body LYING_LIFT above the ground (the hips' thickness).
 LYING_ROLL = -90
@@ -362,6 +413,12 @@ def lying_arm_sets():
     return sets
 
 
+# The shirt of the Character template, and its colour on a character that must stay still.
+STILL_SHIRT = ["Hips/Spine/Chest/Torso", "Hips/Spine/Chest/LeftShoulderCap", "Hips/Spine/Chest/RightShoulderCap",
+               "Hips/Spine/Waist"]
+STILL_COLOR = "#8fb3d9"
+
+
 def character_pose(entry):
     """A character of the table: its x (standing) or (x, "lying")."""
     if isinstance(entry, tuple):
@@ -373,25 +430,36 @@ def character_name(index, count):
     return "Hero" if count == 1 else "Hero %d" % (index + 1)
 
 
+def drag_step(count, move):
+    """A head dragged onto its limb. A move may name, after its hold, the points (x, y) the finger
+    passes on the way, in order: a rope led round a peg."""
+    winch, who, limb = move[:3]
+    step = {"drag": "Winches/%s Winch/Head" % winch,
+            "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5}
+    if len(move) > 4:
+        step["via"] = [[x, y, 0] for x, y in move[4]]
+        step["seconds"] = 1.6
+    return step
+
+
 def steps(level, moves):
     count = len(level["characters"])
     out = [{"tap": [0.5, 0.4]}, {"wait": 0.3}]
     if level.get("in_turn"):
         # One rope at a time: each head goes on and its winch is held before the next head.
-        for winch, who, limb, hold in moves:
-            out.append({"drag": "Winches/%s Winch/Head" % winch,
-                        "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5})
+        for move in moves:
+            winch, who, limb, hold = move[:4]
+            out.append(drag_step(count, move))
             out.append({"wait": 0.8})
             if hold > 0:
                 out.append({"hold": "Winches/%s Winch" % winch, "seconds": hold})
                 out.append({"wait": 0.5})
         return out
     # All heads first, then the holds in order: the order of the holds is the puzzle.
-    for winch, who, limb, _ in moves:
-        out.append({"drag": "Winches/%s Winch/Head" % winch,
-                    "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5})
+    for move in moves:
+        out.append(drag_step(count, move))
         out.append({"wait": 0.8})
-    for winch, _, _, hold in moves:
+    for winch, _, _, hold in (m[:4] for m in moves):
         if hold <= 0:
             continue
         out.append({"hold": "Winches/%s Winch" % winch, "seconds": hold})
@@ -456,9 +524,28 @@ def scene(number, level):
             c["set"] = lying_arm_sets()
         if i > 0:
             c.setdefault("set", {})[":IKHandler"] = {"CharacterId": IDS[i]}
+        if i in level.get("still", ()):
+            # A character that must not be moved: a rope that draws it out of its pose loses.
+            # It wears a pale blue shirt, so the player can tell it from the others.
+            c.setdefault("components", []).append({"kind": "StayStill"})
+            sets = c.setdefault("set", {})
+            for part in STILL_SHIRT:
+                sets["%s:MeshRenderer" % part] = {"Color": STILL_COLOR}
         objects.append(c)
     rigs = [winch_rig(w, p) for w, p in level["winches"].items()]
+    for rig in rigs:
+        loop = level.get("loops", {}).get(rig["name"][:-len(" Winch")])
+        if loop:
+            # A winch that travels round a loop once the level starts; the scene's position is
+            # the loop's point at its phase.
+            rig.setdefault("components", []).append(dict({"kind": "WinchLoop"}, **loop))
+        weight = level.get("weights", {}).get(rig["name"][:-len(" Winch")])
+        if weight is not None:
+            rig.setdefault("children", []).append(counterweight(rig, weight))
     objects.append({"template": "WinchGroup", "children": rigs})
+    # Pegs: fixed rods across the view that ropes wrap over.
+    for k, (px, py) in enumerate(level.get("pegs", ())):
+        objects.append({"template": "Peg", "name": "Peg %d" % (k + 1), "position": [px, py, 0]})
     if "tutorial" in level:
         winch, limb = level["tutorial"]
         objects.append({"name": "Tutorial Points", "components": [{
