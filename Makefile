@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps play test bench release asan fuzz clean web serve install package
+.PHONY: deps play test bench release asan fuzz clean web serve install package levels-page levels-page
 
 deps:
 	@bash scripts/install-deps.sh
@@ -49,6 +49,13 @@ install: release
 
 package: release
 	cd build/release && cpack
+
+# The levels page and its plot from the level check's solver run (the level_check_solve test, at
+# the budget the page states), written even when some level fails the solver's verdicts.
+levels-page: release
+	-JOBS=$(JOBS) ctest --preset release -R '^level_check_solve$$' --output-on-failure
+	cp build/release/tests/tools/solver/levels.md docs/levels.md
+	/usr/bin/python3 tools/solver/plot_difficulty.py build/release/tests/tools/solver/levels.json docs/difficulty.png
 
 # The frame benchmark plays every level beside the peer program when it has been built
 # (scripts/frame-peer.sh); FRAME_PEER=path picks another.

@@ -108,7 +108,9 @@ std::optional<SolutionScript> SolutionScript::Parse(const std::string& text, con
   try {
     if (!doc.is_object() || !doc.contains("steps")) throw Bad{"/steps", "a solution needs a list of steps"};
     for (auto& [key, value] : doc.items())
-      if (key != "steps" && key != "lose" && key != "comment") throw Bad{"/" + engine::Log::Escape(key, 80), "unknown key"};
+      // "mustLose" (the ideas that must not win) is read by the level solver.
+      if (key != "steps" && key != "lose" && key != "mustLose" && key != "comment")
+        throw Bad{"/" + engine::Log::Escape(key, 80), "unknown key"};
     SolutionScript script;
     script.steps = Steps(doc["steps"], "/steps");
     if (doc.contains("lose")) script.lose = Steps(doc["lose"], "/lose");

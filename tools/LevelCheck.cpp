@@ -86,7 +86,7 @@ constexpr float kRagdollWatchSeconds = 8.0f;
 int main(int argc, char** argv) {
   CLI::App cli{"level_check: every level won by its solution, every trap sprung by its losing script"};
   std::string buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
-  std::string work = (fs::temp_directory_path() / "ropepose-level-check").string();
+  std::string work;
   int only = -1;
   int trace = 0;
   std::string shots;
@@ -116,13 +116,20 @@ int main(int argc, char** argv) {
   cli.add_option("--shots", shots, "Keep a picture of each session's last frame in this folder");
   cli.add_option("--trace", trace, "Print winch states and attach points every N frames");
   cli.add_option("--build-list", buildList, "Build list");
-  cli.add_option("--work", work, "Folder for the sessions' data folders (emptied first)");
+  cli.add_option("--work", work,
+                 "Folder for the sessions' data folders, each emptied before its session (default: a fresh one of its own)");
   cli.add_option("--level", only, "Check only this build index");
   bool solve = false;
   solver::SolverOptions solverBase;
   cli.add_flag("--solve", solve, "Also search every checked level with the level solver and fail it on the solver's verdicts");
   cli.add_option("--max-assignments", solverBase.maxAssignments, "With --solve: assignments the solver tries per level at most")
       ->check(CLI::Range(1LL, 100000000LL));
+  std::string markdownOut, jsonOut;
+  cli.add_option("--markdown-out", markdownOut, "With --solve: write the levels page (docs/levels.md) to this file");
+  cli.add_option("--json-out", jsonOut, "With --solve: write the solver's figures per level (for plot_difficulty.py) to this file");
+  int naiveFrom = solver::kNaiveLosesFrom;
+  cli.add_option("--naive-loses-from", naiveFrom,
+                 "With --solve: fail a level from this build index on when the naive strategy wins it (0: never)");
   CLI11_PARSE(cli, argc, argv);
 
   engine::Log::SetStderrEnabled(false);
@@ -140,7 +147,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "level_check: %s\n", error.c_str());
     return 2;
   }
-  fs::remove_all(work);
+  const bool ownWork = work.empty();
+  if (ownWork) {
+    work = tools::FreshWorkFolder("level-check", error);
+    if (work.empty()) {
+      std::fprintf(stderr, "level_check: %s\n", error.c_str());
+      return 2;
+    }
+  }
   // Every session of the check, in the order of the table: each level's solution, then its trap.
   const bool rateMode = !rates.empty() || stall > 0.0f;
   if (rates.empty()) rates.push_back(60);
@@ -175,6 +189,7 @@ int main(int argc, char** argv) {
       o.buildList = buildList;
       o.level = i;
       o.dataDir = (fs::path(work) / (name + tag + "-win")).string();
+      fs::remove_all(o.dataDir);
       o.steps = script->steps;
       o.pressNext = true;
       o.traceEvery = trace;
@@ -186,6 +201,7 @@ int main(int argc, char** argv) {
       if (!script->lose.empty()) {
         tools::SessionOptions lo = o;
         lo.dataDir = (fs::path(work) / (name + tag + "-lose")).string();
+        fs::remove_all(lo.dataDir);
         lo.steps = script->lose;
         lo.pressNext = false;
         lo.traceEvery = trace;
@@ -241,13 +257,17 @@ int main(int argc, char** argv) {
     if (instant) notes += "won before any rope was pulled; ";
     bool ok = !instant && r.won && r.successShown && r.moneyAfter - r.moneyBefore == 22 && r.nextPressed &&
               AnalyticsHas(o.dataDir, "complete") && !r.limbTorn && r.headsInMove.empty();
-    if (!r.won) notes += "not won; ";
-    if (r.won && !r.successShown) notes += "no success screen; ";
-    if (r.moneyAfter - r.moneyBefore != 22) notes += "paid " + std::to_string(r.moneyAfter - r.moneyBefore) + "; ";
-    if (r.won && !AnalyticsHas(o.dataDir, "complete")) notes += "no complete report; ";
-    if (r.limbTorn) notes += "a limb was torn; ";
-    for (auto& w : r.headsInMove) notes += "head of \"" + w + "\" still dragged after the last step; ";
-    for (auto& e : r.errors) notes += e + "; ";
+    // Once the level is won before any pull, the rest of the script plays on an ended level: what
+    // it then fails to find or do says nothing more, and the check stops at that.
+    if (!instant) {
+      if (!r.won) notes += "not won; ";
+      if (r.won && !r.successShown) notes += "no success screen; ";
+      if (r.moneyAfter - r.moneyBefore != 22) notes += "paid " + std::to_string(r.moneyAfter - r.moneyBefore) + "; ";
+      if (r.won && !AnalyticsHas(o.dataDir, "complete")) notes += "no complete report; ";
+      if (r.limbTorn) notes += "a limb was torn; ";
+      for (auto& w : r.headsInMove) notes += "head of \"" + w + "\" still dragged after the last step; ";
+      for (auto& e : r.errors) notes += e + "; ";
+    }
     if (ok) notes = "success screen, +22, complete report";
     const std::string motion = judgeMotion ? tools::MotionFailures(r.motion, limits) : std::string();
     if (!motion.empty()) {
@@ -331,8 +351,10 @@ int main(int argc, char** argv) {
 
   if (solve) {
     // The solver's verdicts, level by level, from the scene alone (no script).
-    std::printf("\n%-6s %-10s %-6s %-7s %-6s %-7s %-6s %s\n", "level", "scene", "wins", "short", "tears", "prepull",
-                "score", "solver's verdict");
+    std::vector<solver::LevelReport> reports;
+    nlohmann::json figures = nlohmann::json::array();
+    std::printf("\n%-6s %-10s %-6s %-7s %-6s %-7s %-6s %-30s %s\n", "level", "scene", "wins", "short", "tears", "prepull",
+                "score", "naive", "solver's verdict");
     for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
       if (only >= 0 && i != only) continue;
       const std::string name = fs::path(scenes[i]).stem().string();
@@ -341,19 +363,59 @@ int main(int argc, char** argv) {
       o.level = i;
       o.jobs = jobs;
       o.dataDir = (fs::path(work) / (name + "-solve")).string();
-      const solver::LevelReport r = solver::SolveLevel(o);
-      const std::vector<std::string> failed = solver::VerdictFailures(r, solver::IsTrapLevel(scenes[i]));
+      fs::remove_all(o.dataDir);
+      solver::LevelReport r = solver::SolveLevel(o);
+      {
+        std::ifstream in(scenes[i]);
+        const auto scene = nlohmann::json::parse(in, nullptr, false);
+        r.idea = scene.is_object() && scene.contains("idea") && scene["idea"].is_string() ? scene["idea"].get<std::string>() : "-";
+      }
+      reports.push_back(r);
+      const std::vector<std::string> failed = solver::VerdictFailures(r, solver::IsTrapLevel(scenes[i]), naiveFrom);
       std::string verdict;
       for (const auto& f : failed) verdict += (verdict.empty() ? "" : "; ") + f;
       if (failed.empty()) verdict = r.exhaustive ? "solved" : "solved (budget cut the assignments)";
       char shortest[32];
       std::snprintf(shortest, sizeof shortest, "%.1f s", r.shortestHold);
-      std::printf("%-6d %-10s %-6d %-7s %-6d %-7s %-6.2f %s\n", i, name.c_str(), r.winning, r.solved ? shortest : "-",
-                  r.losing, r.wonBeforePull ? "yes" : "no", r.score, verdict.c_str());
+      std::printf("%-6d %-10s %-6d %-7s %-6d %-7s %-6.2f %-30s %s\n", i, name.c_str(), r.winning, r.solved ? shortest : "-",
+                  r.losing, r.wonBeforePull ? "yes" : "no", r.score, solver::NaiveVerdict(r).c_str(), verdict.c_str());
       std::fflush(stdout);
+      figures.push_back(nlohmann::json({{"level", i},
+                         {"name", name},
+                         {"score", r.score},
+                         {"solved", r.solved},
+                         {"trap", solver::IsTrapLevel(scenes[i])},
+                         {"winningAssignments", r.winning},
+                         {"plausibleAssignments", r.plausibleAssignments},
+                         {"plausibleWinning", r.plausibleWinning},
+                         {"orderConstraints", r.orderConstraints},
+                         {"naive", solver::NaiveVerdict(r)},
+                         {"verdicts", failed}}));
       failures += failed.empty() ? 0 : 1;
+    }
+    if (!jsonOut.empty()) {
+      std::ofstream f(jsonOut);
+      f << nlohmann::json{{"levels", figures}}.dump(1) << "\n";
+      if (!f) {
+        std::fprintf(stderr, "level_check: could not write %s\n", jsonOut.c_str());
+        ++failures;
+      }
+    }
+    if (!markdownOut.empty()) {
+      std::ofstream f(markdownOut);
+      f << solver::LevelsPage(reports, solverBase);
+      if (!f) {
+        std::fprintf(stderr, "level_check: could not write %s\n", markdownOut.c_str());
+        ++failures;
+      }
     }
   }
   std::printf("%s\n", failures == 0 ? "all levels pass" : (std::to_string(failures) + " check(s) failed").c_str());
+  if (ownWork) {
+    // The sessions' folders are kept for a look when something failed.
+    std::error_code ec;
+    if (failures == 0) fs::remove_all(work, ec);
+    else std::printf("the sessions' data folders are in %s\n", work.c_str());
+  }
   return failures == 0 ? 0 : 1;
 }

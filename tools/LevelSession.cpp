@@ -1,6 +1,9 @@
 #include "tools/LevelSession.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <filesystem>
@@ -385,6 +389,7 @@ SessionResult RunIsolated(const SessionOptions& options) {
   int fds[2];
   if (pipe(fds) != 0) return LevelSession(options).Run();
   std::fflush(stdout);
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -392,6 +397,7 @@ SessionResult RunIsolated(const SessionOptions& options) {
     return LevelSession(options).Run();
   }
   if (pid == 0) {
+    EndWithParent(parent);
     close(fds[0]);
     RunChild(options, fds[1]);
   }
@@ -410,6 +416,21 @@ int AvailableCores() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
+}
+
+void EndWithParent(int parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
+}
+
+std::string FreshWorkFolder(const std::string& tool, std::string& error) {
+  std::error_code ec;
+  std::string dir = (std::filesystem::temp_directory_path(ec) / ("ropepose-" + tool + "-XXXXXX")).string();
+  if (ec || mkdtemp(dir.data()) == nullptr) {
+    error = "cannot make a work folder " + dir + ": " + (ec ? ec.message() : std::string(std::strerror(errno)));
+    return {};
+  }
+  return dir;
 }
 
 int DefaultJobs() {
@@ -453,6 +474,7 @@ void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
       return;
     }
     std::fflush(stdout);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
       for (int fd : {result[0], result[1], output[0], output[1]}) close(fd);
@@ -461,6 +483,7 @@ void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
       return;
     }
     if (pid == 0) {
+      EndWithParent(parent);
       // The read ends of every running sibling stay with the parent alone.
       for (const Child& other : children)
         for (int fd : {other.result, other.output})

@@ -79,6 +79,15 @@ void RunIsolatedSessions(const std::vector<SessionOptions>& sessions, int jobs,
 // The processors this process may run on (at least one).
 int AvailableCores();
 
+// Makes a forked child end with the process that forked it: the kernel kills it when that parent
+// ends, and a parent already gone before the request took hold ends it at once. Called first
+// thing in the child, with the parent's pid taken before the fork.
+void EndWithParent(int parent);
+
+// A fresh folder of the tool's own in the temporary folder ("ropepose-TOOL-XXXXXX"), so two runs
+// or two checkouts never share one; empty, with the reason, when it cannot be made.
+std::string FreshWorkFolder(const std::string& tool, std::string& error);
+
 // How many sessions a tool plays at once unless told: the JOBS of the run it is part of (make test
 // hands its job count down, so a test's children share the cores the run was given), else the
 // processors this process may run on. Never more than those processors.

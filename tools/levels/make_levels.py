@@ -48,10 +48,12 @@ LEVELS = [
     },
     {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
         "title": "Careful",
-        "idea": "a trap winch: its rope is too short and tears the arm off", "characters": [0.0],
+        "idea": "a trap winch: its short rope holds the near hand, which the far winch needs; on it, that hand never gets across and a full pull tears the other arm off", "characters": [0.0],
         "winches": {"Near": (1.01, 0.10), "Left": (-1.25, 2.80)},
-        "solution": [("Left", 0, "RightArm", 2.5)],
+        "solution": [("Left", 0, "LeftArm", 2.5)],
         "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the left hand", "heads": [("Near", 0, "LeftArm")]}],
     },
     {  # 5: two characters, one rope each
         "title": "Two friends",
@@ -67,10 +69,12 @@ LEVELS = [
     },
     {  # 7: a trap with three ropes
         "title": "Stretch",
-        "idea": "a trap among three ropes", "characters": [0.0],
+        "idea": "a trap among three ropes: the hand under the trap belongs to the low winch, across the body", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightArm", 2.5)],
         "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 8: two characters, three ropes
         "title": "Dance",
@@ -87,10 +91,12 @@ LEVELS = [
     },
     {  # 10: a trap beside a raised leg
         "title": "Hop",
-        "idea": "a trap beside a raised leg", "characters": [0.0],
+        "idea": "a trap beside a low winch: the hand under the trap is pulled down by the low winch, not the leg", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
+        "solution": [("Side", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 11: two characters, four winches, one of them a decoy
         "title": "Mirror",
@@ -100,80 +106,97 @@ LEVELS = [
     },
     {  # 12: three ropes and a trap
         "title": "Finale",
-        "idea": "three ropes and a trap", "characters": [0.0],
+        "idea": "three ropes and a trap: the hand beside the trap is wanted across the body",
+        "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
-        "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
+        "solution": [("UR", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 13: a hand pulled across the body
         "title": "Reach over", "idea": "limbs that must cross: the left hand pulled across the body to a winch on the other side",
         "characters": [0.0],
         "winches": {"Across": (-1.20, 2.80), "Right": (1.09, 3.00)},
         "solution": [("Across", 0, "LeftArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
     {  # 14: crossing again, with a leg and a decoy
         "title": "Cross step", "idea": "crossing again: the right hand across, a leg out, a winch not needed",
         "characters": [0.0],
         "winches": {"Across": (1.20, 2.80), "Side": (1.79, -0.90), "Top": (-1.09, 3.00)},
         "solution": [("Across", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
     {  # 15: a character lying on the ground
-        "title": "Lie down", "idea": "a character lying on the ground: a hand and a foot raised",
+        "title": "Lie down", "idea": "a character lying on the ground: the hand past its head raised, not the nearer one, and a foot",
         "characters": [(0.0, "lying")],
         "winches": {"A": (-0.60, 1.60), "B": (1.50, 1.60)},
-        "solution": [("A", 0, "LeftArm", 2.5), ("B", 0, "LeftLeg", 2.5)],
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 16: lying again, both legs up and a decoy
-        "title": "Legs up", "idea": "lying again: both feet raised, a winch not needed",
+        "title": "Legs up", "idea": "lying again: both feet raised and the far hand; the low winch belongs to a foot, not the hand below it",
         "characters": [(0.0, "lying")],
         "winches": {"Low": (0.40, 1.80), "High": (1.90, 1.80), "Head": (-1.60, 2.00)},
-        "solution": [("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+        "solution": [("Head", 0, "RightArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
     {  # 17: lying, crossing and a decoy
         "title": "Sunbathe", "idea": "lying with three ropes and a winch not needed",
         "characters": [(0.0, "lying")],
         "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
         "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1, "PullStrainCoefficient": 1},
     },
     # Levels 18, 21 and 23 are orders. Their near winch hangs just above a shoulder: pulled, it
     # raises that hand well past the pose check's tolerance, so the win needs it, and its short
     # rope stays tight afterwards (a rope shorter than 1 does not give while another winch pulls).
     # Pulled last it is harmless; pulled first, the next winch reeled to its limit tears its limb.
     # Every other rope of these levels is long enough to give, so the designed order tears nothing.
+    # A short first hold of the near winch brings its hand in without tightening its rope, and
+    # then nothing tears: the order is what a full hold teaches, not a rule no hold can break, so
+    # these levels declare no order that must lose.
     {  # 18: an order: the high winch first; cuffed and pulled first, the near one tears the arm
         "title": "First things first", "in_turn": True,
-        "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off",
+        "idea": "a winch that must be used before another: the high winch first; the near winch held through first tears the arm off; the low winch takes the far foot",
         "characters": [0.0],
-        "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80)},
-        "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
+        "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80), "Low": (-1.79, -0.90)},
+        "solution": [("Left", 0, "RightArm", 2.5), ("Low", 0, "LeftLeg", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 19: two characters, both hands across
         "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
         "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
         "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 20: crossing beside a trap
-        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
+        "title": "Tangle", "idea": "both hands across beside a trap: the hand under the trap belongs to the low winch",
         "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
-        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "RightArm", 2.5)],
         "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 21: the order again, with a leg (the side winch stands far enough out for its rope to give)
         "title": "Wait your turn", "in_turn": True,
-        "idea": "the order again: the arm up and the leg out first, the near winch last; held before them, it tears the other arm",
+        "idea": "the order again: the arm up and the far leg out first, the near winch last; held through before them, it tears the other arm",
         "characters": [0.0],
         "winches": {"Near": (-0.45, 1.45), "Up": (1.25, 2.80), "Side": (2.10, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 22: both arms across
         "title": "Hug", "idea": "both hands across the body at once",
         "characters": [0.0],
         "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
         "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2, "PullStrainCoefficient": 1},
     },
     {  # 23: the order with two characters
         "title": "After you", "in_turn": True,
@@ -181,6 +204,7 @@ LEVELS = [
         "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"Near": (1.30, 1.45), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
     {  # 24: one stands, one lies
@@ -188,49 +212,55 @@ LEVELS = [
         "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
         "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
-    {  # 25: three characters
-        "title": "Three's company", "idea": "three characters, one rope each",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    {  # 25: two characters lying, each raising the hand past its head
+        "title": "Two sleepers", "idea": "two characters lying: each raises the hand past its head, not the nearer one",
+        "characters": [(-1.3, "lying"), (1.3, "lying")], "camera": -12.0,
+        "winches": {"A": (-1.90, 1.60), "B": (0.70, 1.60)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
-    {  # 26: three characters and a decoy
-        "title": "Choir", "idea": "three characters again, with a winch not needed",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.60, -0.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    {  # 26: one stands, one lies, a hand across and the far hand
+        "title": "Stand and lie", "idea": "one stands and one lies: a hand across the body, the lying one's far hand and foot",
+        "characters": [-1.5, (1.2, "lying")], "camera": -12.0,
+        "winches": {"A": (-2.70, 2.80), "B": (0.60, 1.60), "C": (3.10, 1.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
-    {  # 27: three characters and a trap
-        "title": "Trio", "idea": "three characters and a trap",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"Near": (2.61, 0.10), "A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (3.00, 3.40)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "RightArm", 2.5)],
-        "lose": [("C", 2, "RightArm", 3.0), ("Near", 2, "LeftArm", 0.0)],
+    {  # 27: a trap beside the standing one; its hand goes up across the body
+        "title": "Wake-up call", "idea": "a trap beside the standing one: the hand under it is wanted across the body by the high winch",
+        "characters": [-1.5, (1.2, "lying")], "camera": -12.0,
+        "winches": {"Near": (-2.51, 0.10), "UR": (-0.33, 3.00), "B": (0.60, 1.60)},
+        "solution": [("UR", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5)],
+        "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the standing one's right hand",
+                      "heads": [("Near", 0, "RightArm")]}],
     },
-    {  # 28: everything together
-        "title": "All together", "idea": "three characters, a hand across, a trap and a decoy",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"Near": (-2.61, 0.10), "A": (-2.60, 3.40), "B": (0.00, 3.20), "C": (2.60, 2.80),
-                    "D": (2.70, -0.80)},
-        "solution": [("B", 1, "RightArm", 2.5), ("A", 0, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("D", 2, "LeftLeg", 2.5)],
-        "lose": [("A", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    {  # 28: four ropes over two characters
+        "title": "All together", "idea": "four ropes over a standing and a lying character: a hand across, the far hand and both feet",
+        "characters": [-1.5, (1.2, "lying")], "camera": -12.0,
+        "winches": {"A": (-2.70, 2.80), "B": (0.60, 1.60), "C": (1.60, 1.80), "D": (3.10, 1.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 1, "RightLeg", 2.5),
+                     ("D", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
-    {  # 29: three characters, four ropes
-        "title": "Chorus line", "idea": "three characters, four ropes",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.70, -0.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("D", 2, "LeftLeg", 2.5)],
+    {  # 29: two lying characters, four ropes
+        "title": "Chorus line", "idea": "two characters lying, four ropes: the far hands and a foot of each",
+        "characters": [(-1.3, "lying"), (1.3, "lying")], "camera": -12.0,
+        "winches": {"A": (-1.90, 1.60), "A2": (-0.90, 1.80), "B": (0.70, 1.60), "C": (3.20, 1.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("A2", 0, "RightLeg", 2.5), ("B", 1, "RightArm", 2.5),
+                     ("C", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
-    {  # 30: three characters, five ropes, a decoy
-        "title": "Parade", "idea": "three characters, five ropes and a winch not needed",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "DL": (-2.70, -0.80),
-                    "DR": (2.70, -0.80), "Top": (-1.30, 3.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("DL", 0, "RightLeg", 2.5), ("DR", 2, "LeftLeg", 2.5)],
+    {  # 30: five ropes, both hands of the standing one across
+        "title": "Parade", "idea": "five ropes: both hands of the standing one across its body, the lying one's far hand and both feet",
+        "characters": [-2.0, (1.2, "lying")], "camera": -13.0,
+        "winches": {"A": (-3.20, 2.80), "UR": (-0.83, 3.00), "B": (0.60, 1.60), "C": (1.60, 1.80), "D": (3.10, 1.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("UR", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5),
+                     ("C", 1, "RightLeg", 2.5), ("D", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
     {  # 31: a winch that travels round a loop
         "title": "Carousel",
@@ -437,11 +467,48 @@ def steps(level, moves):
     return out
 
 
+def tuning_asset(name, level):
+    """The level's own tuning, when it has some: the game's general tuning with the level's
+    values over it (a tighter pose check, say), written as assets/tuning/levelNN.json. Returns
+    the asset's path for the scene's SystemConfigs, or None to keep the general one."""
+    if not level.get("tuning"):
+        return None
+    with open(os.path.join(ROOT, "tuning", "general.json")) as f:
+        values = json.load(f)
+    values.update(level["tuning"])
+    path = "tuning/%s.json" % name
+    with open(os.path.join(ROOT, path), "w") as f:
+        json.dump(values, f)
+        f.write("\n")
+    return path
+
+
+def must_lose(level):
+    """The level's ideas that must not win, in the solution file's terms: an entry's heads are
+    (winch, character, limb) put on together (other heads free), its order the winches whose
+    first holds come in that order."""
+    count = len(level["characters"])
+    out = []
+    for entry in level.get("mustLose", []):
+        e = {"why": entry["why"]}
+        if "heads" in entry:
+            e["heads"] = [["Winches/%s Winch" % w, "%s/%s" % (character_name(who, count), LIMB[limb])]
+                          for w, who, limb in entry["heads"]]
+        if "order" in entry:
+            e["order"] = ["Winches/%s Winch" % w for w in entry["order"]]
+        out.append(e)
+    return out
+
+
 def scene(number, level):
     name = "level%02d" % number
     count = len(level["characters"])
+    configs = {"CharacterPosition": "poses/%s.json" % name}
+    tuning = tuning_asset(name, level)
+    if tuning:
+        configs["GeneralConfigs"] = tuning
     objects = [
-        {"template": "System", "set": {":SystemConfigs": {"CharacterPosition": "poses/%s.json" % name}}},
+        {"template": "System", "set": {":SystemConfigs": configs}},
         {"template": "Stage"},
         {"template": "GameScreens"},
     ]
@@ -507,8 +574,8 @@ def main():
         solution = {"comment": "Level %d, %s." % (number, level["title"]), "steps": steps(level, level["solution"])}
         if "lose" in level:
             solution["lose"] = steps(level, level["lose"])
-        if "mustLose" in level:
-            solution["mustLose"] = level["mustLose"]
+        if level.get("mustLose"):
+            solution["mustLose"] = must_lose(level)
         with open(os.path.join(ROOT, "scenes", name + ".solution.json"), "w") as f:
             json.dump(solution, f, indent=1)
             f.write("\n")

@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -52,18 +53,13 @@ std::string Seconds(float s) {
   return b;
 }
 
-std::string MarkdownCell(std::string s) {
-  for (char& c : s)
-    if (c == '|' || c == '\n') c = ' ';
-  return s;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"level_solver: every level's solutions found from its scene alone"};
   std::string buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
-  std::string work = (fs::temp_directory_path() / "ropepose-level-solver").string();
+  std::string work;
   std::string jsonOut, markdownOut;
   bool writeSolutions = false;
   bool verbose = false;
@@ -71,7 +67,8 @@ int main(int argc, char** argv) {
   solver::SolverOptions base;
   base.jobs = tools::DefaultJobs();
   cli.add_option("--build-list", buildList, "Build list");
-  cli.add_option("--work", work, "Folder for the levels' data folders (emptied first)");
+  cli.add_option("--work", work,
+                 "Folder for the levels' data folders, each emptied before its level (default: a fresh one of its own)");
   cli.add_option("--level", only, "Solve only this build index");
   cli.add_option("--jobs", base.jobs, "Candidate sessions at once (default: $JOBS, else the available cores)")->check(CLI::Range(1, 1024));
   cli.add_option("--seed", base.seed, "Seed of the assignment choice when the budget cuts");
@@ -81,6 +78,12 @@ int main(int argc, char** argv) {
   cli.add_option("--max-assignments", base.maxAssignments, "Assignments tried per level at most")->check(CLI::Range(1LL, 100000000LL));
   cli.add_option("--max-orders", base.maxOrders, "Orders of one assignment searched one rope at a time for a win at most")
       ->check(CLI::Range(0, 100000));
+  int naiveFrom = solver::kNaiveLosesFrom;
+  cli.add_option("--naive-loses-from", naiveFrom,
+                 "Fail a level from this build index on when the naive strategy wins it (0: never)");
+  cli.add_flag("!--no-naive", base.naive, "Do not play the naive strategy");
+  cli.add_flag("--naive-only", base.naiveOnly,
+               "Play only the naive strategy and judge only it (quick: a few sessions per level)");
   cli.add_flag("--verbose", verbose, "Print every pair probe and every assignment's outcome");
   cli.add_option("--json", jsonOut, "Write the figures to this file");
   cli.add_option("--markdown", markdownOut, "Write the levels page (docs/levels.md: the table of the figures) to this file");
@@ -100,28 +103,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::string> scenes = list.BuildList();
-  fs::remove_all(work);
+  const bool ownWork = work.empty();
+  if (ownWork) {
+    work = tools::FreshWorkFolder("level-solver", error);
+    if (work.empty()) {
+      std::fprintf(stderr, "level_solver: %s\n", error.c_str());
+      return 2;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
 
   // "turn w/t": of the wins and the tears, those found only one rope at a time; "orders": the
   // orders played one rope at a time.
-  std::printf("%-6s %-9s %-6s %-6s %-6s %-6s %-6s %-6s %-6s %-9s %-7s %-7s %-6s %-9s %-8s %s\n", "level", "scene", "heads",
-              "limbs", "pairs", "tried", "wins", "short", "tears", "turn w/t", "orders", "prepull", "score", "sessions",
-              "game/s", "shortest solution");
+  std::printf("%-6s %-9s %-6s %-6s %-6s %-6s %-6s %-6s %-6s %-9s %-7s %-7s %-6s %-9s %-8s %-30s %s\n", "level", "scene",
+              "heads", "limbs", "pairs", "tried", "wins", "short", "tears", "turn w/t", "orders", "prepull", "score",
+              "sessions", "game/s", "naive", "shortest solution");
   json out = json::object();
   out["levels"] = json::array();
   int failures = 0;
   long long sessions = 0;
   double game = 0.0;
-  std::vector<std::string> markdown;
-  markdown.push_back("# Levels");
-  markdown.push_back("");
-  markdown.push_back("Every level as the level solver finds it from its scene alone (`level_solver --markdown docs/levels.md`;");
-  markdown.push_back("the assignments tried are every assignment of heads onto limbs unless `--max-assignments` cut them).");
-  markdown.push_back("The score is explained in the README, under \"The level solver\"; the idea is the scene file's `\"idea\"`.");
-  markdown.push_back("");
-  markdown.push_back("| level | idea | winning assignments | shortest hold | losing assignments | score |");
-  markdown.push_back("|---|---|---|---|---|---|");
+  std::vector<solver::LevelReport> reports;
   for (int i = 1; i < static_cast<int>(scenes.size()); ++i) {
     if (only >= 0 && i != only) continue;
     const std::string name = fs::path(scenes[i]).stem().string();
@@ -131,13 +133,22 @@ int main(int argc, char** argv) {
     o.buildList = buildList;
     o.level = i;
     o.dataDir = (fs::path(work) / name).string();
+    fs::remove_all(o.dataDir);
     solver::LevelReport r = solver::SolveLevel(o);
     r.scene = name;
     r.idea = Idea(ReadJson(scenes[i]));
     sessions += r.sessions;
     game += r.gameSeconds;
     std::string notes;
-    const std::vector<std::string> failed = solver::VerdictFailures(r, trap);
+    std::vector<std::string> failed;
+    if (base.naiveOnly) {
+      // Only the naive verdict and the session's own errors judge.
+      failed = r.errors;
+      if (naiveFrom > 0 && i >= naiveFrom && solver::NaiveWin(r))
+        failed.push_back("the naive strategy wins (" + solver::NaiveName(solver::NaiveWin(r)->variant) + ")");
+    } else {
+      failed = solver::VerdictFailures(r, trap, naiveFrom);
+    }
     for (auto& f : failed) notes += f + "; ";
     if (!r.exhaustive) notes += "budget cut the assignments; ";
     const bool ok = failed.empty();
@@ -152,15 +163,21 @@ int main(int argc, char** argv) {
     char turn[32];
     std::snprintf(turn, sizeof turn, "%d/%d", r.winningInTurn, r.losingInTurn);
     const double rate = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0.0;
-    std::printf("%-6d %-9s %-6zu %-6zu %-6s %-6lld %-6d %-6s %-6d %-9s %-7lld %-7s %-6.2f %-9lld %-8.0f %s%s%s\n", i,
-                name.c_str(), r.winches.size(), r.limbs.size(), pairs, r.assignmentsTried, r.winning,
+    std::printf("%-6d %-9s %-6zu %-6zu %-6s %-6lld %-6d %-6s %-6d %-9s %-7lld %-7s %-6.2f %-9lld %-8.0f %-30s %s%s%s\n",
+                i, name.c_str(), r.winches.size(), r.limbs.size(), pairs, r.assignmentsTried, r.winning,
                 r.solved ? Seconds(r.shortestHold).c_str() : "-", r.losing, turn, r.ordersTried,
-                r.wonBeforePull ? "yes" : "no", r.score,
-                r.sessions, rate, r.solutionText.c_str(), notes.empty() ? "" : "  ! ", notes.c_str());
+                r.wonBeforePull ? "yes" : "no", r.score, r.sessions, rate, solver::NaiveVerdict(r).c_str(),
+                r.solutionText.c_str(), notes.empty() ? "" : "  ! ", notes.c_str());
     if (verbose)
       for (auto& line : r.trace) std::printf("    %s\n", line.c_str());
     std::fflush(stdout);
 
+    json windows = json::array();
+    for (const solver::HoldWindow& w : r.windows)
+      windows.push_back({{"winch", r.winches[w.winch].path}, {"seconds", w.seconds}, {"shortest", w.shortest}, {"longest", w.longest}});
+    json naive = json::array();
+    for (const solver::NaiveTry& t : r.naive)
+      naive.push_back({{"variant", solver::NaiveName(t.variant)}, {"won", t.won}});
     json level{{"level", i},
                {"scene", name},
                {"name", r.name},
@@ -183,18 +200,21 @@ int main(int argc, char** argv) {
                {"ordersInTurn", r.ordersTried},
                {"wonBeforePull", r.wonBeforePull},
                {"score", r.score},
+               {"plausibleAssignments", r.plausibleAssignments},
+               {"plausibleWinning", r.plausibleWinning},
+               {"orderConstraints", r.orderConstraints},
+               {"holdWindows", windows},
                {"solution", r.solutionText},
                {"solutionInTurn", r.bestInTurn},
                {"sessions", r.sessions},
                {"gameSeconds", r.gameSeconds},
                {"wallSeconds", r.wallSeconds},
+               {"naive", naive},
                {"ok", ok},
                {"errors", r.errors}};
     out["levels"].push_back(level);
-    markdown.push_back("| " + std::to_string(i) + " | " + MarkdownCell(r.idea) + " | " + std::to_string(r.winning) + " | " +
-                       (r.solved ? Seconds(r.shortestHold) : std::string("-")) + " | " + std::to_string(r.losing) + " | " +
-                       (r.solved ? std::to_string(r.score).substr(0, std::to_string(r.score).find('.') + 3) : "-") + " |");
 
+    reports.push_back(r);
     if (writeSolutions && r.solved) {
       json solutionFile = ReadJson(solutionPath);
       if (!solutionFile.is_object()) solutionFile = json::object();
@@ -224,15 +244,17 @@ int main(int argc, char** argv) {
     }
   }
   if (!markdownOut.empty()) {
-    markdown.push_back("");
-    markdown.push_back("![difficulty by level](difficulty.png)");
     std::ofstream f(markdownOut);
-    for (auto& line : markdown) f << line << "\n";
+    f << solver::LevelsPage(reports, base);
     if (!f) {
       std::fprintf(stderr, "level_solver: could not write %s\n", markdownOut.c_str());
       return 2;
     }
   }
   std::printf(failures ? "%d level(s) fail the solver's verdicts\n" : "every level solved, every trap found\n", failures);
+  if (ownWork) {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+  }
   return failures ? 1 : 0;
 }

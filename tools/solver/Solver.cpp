@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -19,7 +20,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonFile.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
 #include "game/character/AttachPoint.h"
 #include "game/character/IKHandler.h"
 #include "game/gameplay/KatushkaHandler.h"
@@ -99,6 +105,7 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
       close(fds[0]);
@@ -106,6 +113,8 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
       return false;
     }
     if (pid == 0) {
+      // A child ends with its parent: a stopped solve leaves nothing running.
+      tools::EndWithParent(parent);
       close(fds[0]);
       for (auto& r : running) close(r.fd);
       std::string text = tasks[task]();
@@ -274,11 +283,49 @@ std::vector<json> ForkAll(Level& L, double timeout, const std::vector<std::funct
 
 // ---- the search at one assignment -------------------------------------------------------------
 
+// A must-lose idea by index: its heads as (winch, limb), its order as winches.
+struct Idea {
+  std::vector<std::pair<int, int>> heads;
+  std::vector<int> order;
+};
+
 struct Context {
   const SolverOptions* options;
   LevelReport* report;
   std::vector<float> durations;
+  std::vector<Idea> ideas;
 };
+
+// The assignment cuffs every head of the idea and every winch of its order.
+bool Covers(const Idea& idea, const std::vector<int>& a) {
+  for (auto [w, l] : idea.heads)
+    if (a[w] != l) return false;
+  for (int w : idea.order)
+    if (a[w] < 0) return false;
+  return true;
+}
+// The play (the assignment, its holds in order) is the idea: it covers it, and the idea's winches
+// get their first holds in the idea's order.
+bool Plays(const Idea& idea, const std::vector<int>& a, const std::vector<Hold>& plan) {
+  if (!Covers(idea, a)) return false;
+  int last = -1;
+  for (int w : idea.order) {
+    const auto it = std::find_if(plan.begin(), plan.end(), [w](const Hold& h) { return h.winch == w; });
+    const int at = static_cast<int>(it - plan.begin());
+    if (it == plan.end() || at < last) return false;
+    last = at;
+  }
+  return true;
+}
+// May winch w be held now, with `held` held already, under the order (none: any)?
+bool Allowed(const std::vector<int>* order, const std::set<int>& held, int w) {
+  if (!order) return true;
+  for (int v : *order) {
+    if (v == w) return true;
+    if (!held.count(v)) return false;
+  }
+  return true;
+}
 
 // Holds each winch alone for the cap from here, each in its own child: does a limb tear? The
 // result is null when a child gave none.
@@ -364,17 +411,24 @@ const StageTry* BestTry(const std::vector<StageTry>& tries) {
 }
 
 // The greedy hold plan from this state; true with the plan when the pose was matched (or won).
-bool SearchPlan(Level& L, const Context& C, const std::vector<int>& used, std::vector<Hold>& plan) {
+// With an order, a winch of it is held first only after the winches before it in the order.
+bool SearchPlan(Level& L, const Context& C, const std::vector<int>& used, std::vector<Hold>& plan,
+                const std::vector<int>* order = nullptr) {
   float current = Gap(L).absolute;
   const SolverOptions& o = *C.options;
+  std::set<int> held;
   for (int stage = 0; stage < o.maxStages; ++stage) {
     std::vector<StageTry> tries;
+    std::vector<int> now;
+    for (int w : used)
+      if (Allowed(order, held, w)) now.push_back(w);
     // A child without a result: the leaf is reported failed.
-    if (!TryHolds(L, C, used, tries)) return false;
+    if (!TryHolds(L, C, now, tries)) return false;
     const StageTry* best = BestTry(tries);
     if (!best) return false;
     if (!(best->won || best->matched) && best->gap >= current - 0.05f) return false;
     plan.push_back({best->winch, best->seconds});
+    held.insert(best->winch);
     if (best->won || best->matched) return true;
     Play(L, {HoldStep(C.report->winches[best->winch], best->seconds), Wait(0.5f)});
     if (L.result.lost) return false;
@@ -403,16 +457,42 @@ json Leaf(Level& L, const Context& C, const std::vector<int>& a) {
     for (const PairProbe& p : C.report->pairs)
       if (p.winch == w && p.limb == a[w] && !p.useful) useful = false;
   leaf["searched"] = useful;
-  if (useful) {
+  // An assignment holding a must-lose idea's heads is searched whatever its pulls do.
+  bool forced = false;
+  for (const Idea& idea : C.ideas) forced = forced || (!idea.heads.empty() && Covers(idea, a));
+  leaf["forced"] = forced;
+  auto planJson = [](const std::vector<Hold>& plan) {
+    json p = json::array();
+    for (const Hold& h : plan) p.push_back({h.winch, h.seconds});
+    return p;
+  };
+  if (useful || forced) {
+    // Each must-lose order over these heads: a plan searched with its winches first held in
+    // that order, each in a child of this state.
+    std::vector<std::function<json(Level&)>> bodies;
+    for (const Idea& idea : C.ideas) {
+      if (idea.order.size() < 2 || !Covers(idea, a)) continue;
+      const std::vector<int>* order = &idea.order;
+      bodies.push_back([&C, &used, order, &planJson](Level& me) {
+        std::vector<Hold> plan;
+        const bool found = SearchPlan(me, C, used, plan, order);
+        return json{{"found", found}, {"plan", planJson(plan)}};
+      });
+    }
+    json ordered = json::array();
+    for (const json& j : ForkAll(L, C.options->childTimeout * 1000, bodies))
+      if (j.is_object() && j.value("found", false)) ordered.push_back(j["plan"]);
+    leaf["orderedPlans"] = ordered;
     std::vector<Hold> plan;
     const bool found = SearchPlan(L, C, used, plan);
     std::set<int> held;
     for (const Hold& h : plan) held.insert(h.winch);
     const bool everyHeld = held.size() == used.size();
     leaf["win"] = found && everyHeld;
-    json p = json::array();
-    for (const Hold& h : plan) p.push_back({h.winch, h.seconds});
-    leaf["plan"] = p;
+    // A win leaving a cuffed head unpulled: a play the player can make, judged against the
+    // must-lose ideas, counted as the win of a smaller assignment.
+    leaf["idleWin"] = found && !everyHeld;
+    leaf["plan"] = planJson(plan);
   }
   return leaf;
 }
@@ -716,9 +796,14 @@ std::vector<std::vector<int>> DistinctOrders(const std::vector<std::vector<bool>
 
 float DifficultyScore(const LevelReport& r) {
   if (!r.solved || r.winning <= 0) return -1.0f;
-  const double n = std::max<long long>(1, r.assignmentsTried);
   const double h = Heads(r.bestAssignment);
-  const double score = h + 0.4 * r.shortestHold + 0.5 * std::log2(n / r.winning) + 4.0 * r.losing / n;
+  const double search = std::log2((static_cast<double>(std::max(0LL, r.plausibleAssignments)) + 1.0) /
+                                  (static_cast<double>(r.plausibleWinning) + 1.0));
+  const double cap = std::max(kWindowStep, r.holdCap);
+  double precision = 0.0;
+  for (const HoldWindow& w : r.windows)
+    precision += 0.5 * std::log2(cap / std::max<double>(kWindowStep, w.longest - w.shortest));
+  const double score = h + std::max(0.0, search) + precision + r.orderConstraints;
   return static_cast<float>(std::round(score * 100.0) / 100.0);
 }
 
@@ -726,6 +811,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
   const auto wallStart = Clock::now();
   LevelReport R;
   R.level = o.level;
+  R.holdCap = o.holdCap;
   tools::SessionOptions so;
   so.buildList = o.buildList;
   so.level = o.level;
@@ -746,7 +832,10 @@ LevelReport SolveLevel(const SolverOptions& o) {
   }
   L.result.loaded = true;
 
-  Context C{&o, &R, {}};
+  Context C{&o, &R, {}, {}};
+  // Taps first (a short hold moves a limb a little, and tears nothing), then every hold step.
+  for (float tap : {0.1f, 0.2f, 0.3f})
+    if (tap < o.holdStep - 1e-4f && tap <= o.holdCap + 1e-4f) C.durations.push_back(tap);
   for (int i = 1; o.holdStep > 0 && i * o.holdStep <= o.holdCap + 1e-4f; ++i) C.durations.push_back(i * o.holdStep);
 
   // The started level: the snapshot every candidate begins from.
@@ -770,6 +859,41 @@ LevelReport SolveLevel(const SolverOptions& o) {
   if (R.winches.empty()) R.errors.push_back("the level has no winch with a rope head");
   if (R.limbs.empty()) R.errors.push_back("the level has no character with attach points");
   if (!R.errors.empty()) return R;
+  {
+    std::vector<MustLose> ideas;
+    engine::SceneManager list;
+    if (!list.LoadBuildList(o.buildList, error) || o.level < 0 ||
+        o.level >= static_cast<int>(list.BuildList().size()) || !ReadMustLose(list.BuildList()[o.level], ideas, error)) {
+      R.errors.push_back(error.empty() ? "no level " + std::to_string(o.level) + " in the build list" : error);
+      return R;
+    }
+    auto winchIndex = [&](const std::string& path) {
+      for (size_t w = 0; w < R.winches.size(); ++w)
+        if (R.winches[w].path == path) return static_cast<int>(w);
+      return -1;
+    };
+    for (size_t i = 0; i < ideas.size(); ++i) {
+      const MustLose& m = ideas[i];
+      const std::string where = "must-lose idea " + std::to_string(i) + " (\"" + m.why + "\"): ";
+      Idea idea;
+      for (const auto& [winch, limb] : m.heads) {
+        const int w = winchIndex(winch);
+        int l = -1;
+        for (size_t k = 0; k < R.limbs.size(); ++k)
+          if (R.limbs[k].path == limb) l = static_cast<int>(k);
+        if (w < 0) R.errors.push_back(where + "no winch \"" + winch + "\" in the level");
+        if (l < 0) R.errors.push_back(where + "no limb \"" + limb + "\" in the level");
+        idea.heads.push_back({w, l});
+      }
+      for (const std::string& winch : m.order) {
+        idea.order.push_back(winchIndex(winch));
+        if (idea.order.back() < 0) R.errors.push_back(where + "no winch \"" + winch + "\" in the level");
+      }
+      C.ideas.push_back(idea);
+      R.mustLose.push_back({m, 0, false, {}});
+    }
+    if (!R.errors.empty()) return R;
+  }
   R.startGap = Gap(L).total;
   const long long rootFrames = L.result.frames;
 
@@ -783,13 +907,92 @@ LevelReport SolveLevel(const SolverOptions& o) {
       return Counted(L, at, j).dump();
     };
   };
+  const int nw = static_cast<int>(R.winches.size()), nl = static_cast<int>(R.limbs.size());
+
+  // Where the heads and limbs are on screen (in x-y when the level has no camera).
+  std::vector<glm::vec2> heads, limbs;
+  {
+    engine::render::Camera* camera = engine::render::Camera::Main();
+    auto onScreen = [&](const glm::vec3& world) {
+      const glm::vec3 p = camera ? camera->WorldToScreenPoint(world) : world;
+      return glm::vec2(p.x, p.y);
+    };
+    for (auto* k : L.winches) heads.push_back(onScreen(k->GetRopeHead()->GetSceneObject().GetTransform().Position()));
+    for (auto* p : L.limbs) limbs.push_back(onScreen(p->Position()));
+  }
+
+  // The naive strategy, each variant played once from the started level.
+  if (o.naive || o.naiveOnly) {
+    std::vector<std::string> scripts;  // per variant, to play each distinct script once
+    std::vector<std::function<std::string()>> naiveTasks;
+    std::vector<size_t> taskOf;
+    for (const NaiveVariant& v : NaiveVariants()) {
+      NaiveTry t;
+      t.variant = v;
+      t.assignment.assign(static_cast<size_t>(nw), -1);
+      std::vector<bool> taken(static_cast<size_t>(nl), false);
+      std::vector<Hold> plan;
+      for (int i = 0; i < nw; ++i) {
+        const int w = v.reverse ? nw - 1 - i : i;
+        int nearest = -1;
+        for (int l = 0; l < nl; ++l)
+          if (!taken[l] && (nearest < 0 || glm::length(limbs[l] - heads[w]) < glm::length(limbs[nearest] - heads[w])))
+            nearest = l;
+        if (nearest < 0) break;
+        taken[nearest] = true;
+        t.assignment[w] = nearest;
+        plan.push_back({w, v.seconds});
+      }
+      auto steps = ScriptFor(R.winches, R.limbs, t.assignment, plan, 0.0f, v.inTurn);
+      steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
+      const std::string text = ScriptToJson(steps);
+      const size_t same = static_cast<size_t>(std::find(scripts.begin(), scripts.end(), text) - scripts.begin());
+      scripts.push_back(text);
+      if (same + 1 < scripts.size()) {
+        taskOf.push_back(taskOf[same]);
+      } else {
+        taskOf.push_back(naiveTasks.size());
+        t.played = true;
+        naiveTasks.push_back(forkTask([steps](Level& me) {
+          Play(me, steps, [&]() { return Finished(me); });
+          if (!Finished(me)) PlayFor(me, 3.5f, [&]() { return Finished(me); });
+          ++me.sessions;
+          return json{{"won", me.result.won && !me.result.limbTorn}};
+        }));
+      }
+      R.naive.push_back(t);
+    }
+    const auto naiveOut = RunChildren(naiveTasks, o.childTimeout);
+    std::vector<json> results;
+    for (const std::string& text : naiveOut) {
+      results.push_back(json::parse(text, nullptr, false));
+      Absorb(L, results.back());
+    }
+    for (size_t i = 0; i < R.naive.size(); ++i) {
+      const json& j = results[taskOf[i]];
+      if (!j.is_object()) {
+        if (R.naive[i].played) R.errors.push_back("the naive play \"" + NaiveName(R.naive[i].variant) + "\" gave no result");
+        continue;
+      }
+      R.naive[i].won = j.value("won", false);
+      R.trace.push_back("naive " + NaiveName(R.naive[i].variant) + ": " + Describe(R, R.naive[i].assignment, {}) +
+                        (R.naive[i].won ? " [win]" : " [no win]"));
+    }
+  }
+
+  if (o.naiveOnly) {
+    R.sessions = L.sessions;
+    R.gameSeconds = static_cast<double>(rootFrames + L.childFrames) * L.dt;
+    R.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    return R;
+  }
+
   std::vector<std::function<std::string()>> probes;
   probes.push_back(forkTask([&](Level& me) {
     PlayFor(me, 3.5f, [&]() { return Finished(me); });
     ++me.sessions;
     return json{{"won", me.result.won}};
   }));
-  const int nw = static_cast<int>(R.winches.size()), nl = static_cast<int>(R.limbs.size());
   for (int w = 0; w < nw; ++w)
     for (int l = 0; l < nl; ++l)
       probes.push_back(forkTask([&, w, l](Level& me) {
@@ -866,6 +1069,22 @@ LevelReport SolveLevel(const SolverOptions& o) {
       R.trace.push_back(line + moves);
     }
 
+  // Plausible pairs: a head onto one of the two limbs nearest it on screen, or onto a limb its pull
+  // brings toward the target pose (what the target picture shows a player).
+  R.plausible.assign(static_cast<size_t>(nw * nl), false);
+  {
+    std::vector<std::vector<bool>> plausibleAllowed(nw, std::vector<bool>(nl, false));
+    for (int w = 0; w < nw; ++w)
+      for (int l = 0; l < nl; ++l) {
+        const float d = glm::length(limbs[l] - heads[w]);
+        int nearer = 0;
+        for (int m = 0; m < nl; ++m) nearer += glm::length(limbs[m] - heads[w]) < d ? 1 : 0;
+        const PairProbe& p = R.pairs[w * nl + l];
+        R.plausible[w * nl + l] = plausibleAllowed[w][l] = p.reachable && (p.useful || nearer < 2);
+      }
+    R.plausibleAssignments = static_cast<long long>(EnumerateAssignments(plausibleAllowed, nl).size()) - 1;
+  }
+
   // The assignments, fewest heads first. A cut budget keeps every assignment the win search
   // plays (all its pairs useful), then fills up with the others, fewest heads first, a seeded
   // choice within a head count.
@@ -875,6 +1094,8 @@ LevelReport SolveLevel(const SolverOptions& o) {
   if (R.assignments > o.maxAssignments) {
     R.exhaustive = false;
     auto eligible = [&](const std::vector<int>& a) {
+      for (const Idea& idea : C.ideas)
+        if (!idea.heads.empty() && Covers(idea, a)) return true;
       for (size_t w = 0; w < a.size(); ++w)
         if (a[w] >= 0 && !R.pairs[w * nl + a[w]].useful) return false;
       return true;
@@ -892,6 +1113,8 @@ LevelReport SolveLevel(const SolverOptions& o) {
   }
   std::sort(all.begin(), all.end());
   R.assignmentsTried = static_cast<long long>(all.size());
+  for (const auto& a : all)
+    for (size_t i = 0; i < C.ideas.size(); ++i) R.mustLose[i].assignments += Covers(C.ideas[i], a);
 
   // Groups by the first two winches' choices: one child each, run in parallel.
   std::map<std::vector<int>, std::vector<std::vector<int>>> groups;
@@ -933,6 +1156,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
     std::vector<int> a;
     std::vector<Hold> plan;
     bool inTurn = false;
+    bool counts = true;  // a win of this assignment (false: a head left idle, judged against the ideas only)
   };
   std::vector<Candidate> wins, cuffedMatches;
   int failed = 0;
@@ -954,11 +1178,19 @@ LevelReport SolveLevel(const SolverOptions& o) {
     }
     if (leaf.value("searched", false)) ++R.searched;
     if (leaf.value("cuffedMatch", false)) cuffedMatches.push_back({a, {}, false});
-    if (leaf.value("win", false)) {
-      Candidate c{a, {}, false};
-      for (auto& h : leaf["plan"]) c.plan.push_back({h[0].get<int>(), h[1].get<float>()});
-      wins.push_back(c);
-    }
+    auto planOf = [](const json& p) {
+      std::vector<Hold> plan;
+      for (auto& h : p) plan.push_back({h[0].get<int>(), h[1].get<float>()});
+      return plan;
+    };
+    if (leaf.value("win", false) || leaf.value("idleWin", false))
+      wins.push_back({a, planOf(leaf["plan"]), false, leaf.value("win", false)});
+    if (leaf.contains("orderedPlans"))
+      for (const auto& p : leaf["orderedPlans"]) {
+        std::set<int> held;
+        for (auto& h : p) held.insert(h[0].get<int>());
+        wins.push_back({a, planOf(p), false, static_cast<int>(held.size()) == Heads(a)});
+      }
   }
   if (failed > 0)
     R.errors.push_back(std::to_string(failed) + " assignment(s) whose sessions ended without a result");
@@ -1000,7 +1232,29 @@ LevelReport SolveLevel(const SolverOptions& o) {
       };
       grow();
     }
-    if (leaf.value("searched", false) && !leaf.value("win", false)) {
+    // The orders of a must-lose idea: every order of these ropes that first holds its winches in
+    // the idea's order (a seeded choice past --max-orders).
+    if (leaf.value("searched", false) || leaf.value("forced", false))
+      for (const Idea& idea : C.ideas) {
+        if (idea.order.size() < 2 || !Covers(idea, a)) continue;
+        std::vector<int> perm(ropes.size());
+        for (size_t i = 0; i < perm.size(); ++i) perm[i] = static_cast<int>(i);
+        std::vector<std::vector<int>> orders;
+        do {
+          std::vector<Hold> plan;
+          for (int i : perm) plan.push_back({ropes[i] / nl, 1.0f});
+          if (Plays(idea, a, plan)) orders.push_back(perm);
+        } while (std::next_permutation(perm.begin(), perm.end()));
+        if (static_cast<int>(orders.size()) > o.maxOrders) {
+          std::shuffle(orders.begin(), orders.end(), orderRng);
+          orders.resize(static_cast<size_t>(std::max(0, o.maxOrders)));
+        }
+        for (const auto& order : orders) {
+          winOrders.emplace_back();
+          for (int i : order) winOrders.back().push_back(ropes[i]);
+        }
+      }
+    if ((leaf.value("searched", false) || leaf.value("forced", false)) && !leaf.value("win", false)) {
       std::vector<std::vector<bool>> interacts(ropes.size(), std::vector<bool>(ropes.size(), false));
       for (size_t i = 0; i < ropes.size(); ++i)
         for (size_t j = 0; j < ropes.size(); ++j) interacts[i][j] = i != j && moves(ropes[i], ropes[j]);
@@ -1016,6 +1270,8 @@ LevelReport SolveLevel(const SolverOptions& o) {
       }
     }
   }
+  std::sort(winOrders.begin(), winOrders.end());
+  winOrders.erase(std::unique(winOrders.begin(), winOrders.end()), winOrders.end());
   TurnNode tearRoot, winRoot;
   for (const auto& seq : tearOrders) Insert(tearRoot, seq);
   for (const auto& seq : winOrders) Insert(winRoot, seq);
@@ -1105,6 +1361,12 @@ LevelReport SolveLevel(const SolverOptions& o) {
     Absorb(L, j);
     if (!j.is_object() || !j.value("won", false)) continue;
     const Candidate& c = wins[i];
+    for (size_t k = 0; k < C.ideas.size(); ++k)
+      if (!R.mustLose[k].beaten && Plays(C.ideas[k], c.a, c.plan)) {
+        R.mustLose[k].beaten = true;
+        R.mustLose[k].how = Describe(R, c.a, c.plan, c.inTurn);
+      }
+    if (!c.counts) continue;
     won.insert(c.a);
     if (!c.inTurn) wonAllFirst.insert(c.a);
     const float total = Total(c.plan);
@@ -1123,6 +1385,11 @@ LevelReport SolveLevel(const SolverOptions& o) {
     }
   }
   R.winning = static_cast<int>(won.size());
+  for (const auto& a : won) {
+    bool plausible = true;
+    for (int w = 0; w < nw; ++w) plausible = plausible && (a[w] < 0 || R.plausible[w * nl + a[w]]);
+    R.plausibleWinning += plausible ? 1 : 0;
+  }
   R.winningInTurn = static_cast<int>(won.size() - wonAllFirst.size());
   auto matchedOut = confirm(cuffedMatches);
   for (size_t i = 0; i < cuffedMatches.size(); ++i) {
@@ -1132,6 +1399,67 @@ LevelReport SolveLevel(const SolverOptions& o) {
   }
   R.wonBeforePull = wonAlone;
   if (R.solved) {
+    // The precision the shortest win needs: each of its holds bisected for the shortest and the
+    // longest seconds that still win, the others kept; and its order: each pair of its ropes
+    // with their holds swapped.
+    struct Edge {
+      size_t hold;
+      float good, bad;  // wins at `good`, not at `bad`
+      bool lower;
+    };
+    std::vector<Edge> edges;
+    std::vector<Candidate> first;
+    for (size_t i = 0; i < R.bestPlan.size(); ++i) {
+      Candidate c{R.bestAssignment, R.bestPlan, R.bestInTurn};
+      c.plan[i].seconds = o.holdCap;
+      first.push_back(c);
+    }
+    std::vector<std::pair<size_t, size_t>> swaps;
+    for (size_t i = 0; i < R.bestPlan.size(); ++i)
+      for (size_t j = i + 1; j < R.bestPlan.size(); ++j) {
+        if (R.bestPlan[i].winch == R.bestPlan[j].winch) continue;
+        Candidate c{R.bestAssignment, R.bestPlan, R.bestInTurn};
+        std::swap(c.plan[i], c.plan[j]);
+        first.push_back(c);
+        swaps.push_back({i, j});
+      }
+    auto wonAt = [&](const std::string& text) {
+      json j = json::parse(text, nullptr, false);
+      Absorb(L, j);
+      return j.is_object() && j.value("won", false);
+    };
+    const auto firstOut = confirm(first);
+    for (size_t i = 0; i < R.bestPlan.size(); ++i) {
+      const float at = R.bestPlan[i].seconds;
+      edges.push_back({i, at, 0.0f, true});
+      if (wonAt(firstOut[i])) edges.push_back({i, o.holdCap, o.holdCap, false});
+      else edges.push_back({i, at, o.holdCap, false});
+    }
+    for (size_t k = 0; k < swaps.size(); ++k) R.orderConstraints += wonAt(firstOut[R.bestPlan.size() + k]) ? 0 : 1;
+    for (;;) {
+      std::vector<Candidate> round;
+      std::vector<size_t> which;
+      for (size_t e = 0; e < edges.size(); ++e) {
+        if (std::fabs(edges[e].good - edges[e].bad) <= kWindowStep) continue;
+        Candidate c{R.bestAssignment, R.bestPlan, R.bestInTurn};
+        c.plan[edges[e].hold].seconds = 0.5f * (edges[e].good + edges[e].bad);
+        round.push_back(c);
+        which.push_back(e);
+      }
+      if (round.empty()) break;
+      const auto out = confirm(round);
+      for (size_t k = 0; k < round.size(); ++k) {
+        Edge& e = edges[which[k]];
+        (wonAt(out[k]) ? e.good : e.bad) = round[k].plan[e.hold].seconds;
+      }
+    }
+    for (size_t i = 0; i < R.bestPlan.size(); ++i) {
+      HoldWindow h{R.bestPlan[i].winch, R.bestPlan[i].seconds, R.bestPlan[i].seconds, R.bestPlan[i].seconds};
+      for (const Edge& e : edges)
+        if (e.hold == i) (e.lower ? h.shortest : h.longest) = e.good;
+      R.windows.push_back(h);
+    }
+
     R.solution = ScriptFor(R.winches, R.limbs, R.bestAssignment, R.bestPlan, bestWait, R.bestInTurn);
     R.solutionText = Describe(R, R.bestAssignment, R.bestPlan, R.bestInTurn);
   }
@@ -1142,17 +1470,159 @@ LevelReport SolveLevel(const SolverOptions& o) {
   return R;
 }
 
+std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOptions& b) {
+  auto cell = [](std::string t) {
+    for (char& c : t)
+      if (c == '|' || c == '\n') c = ' ';
+    return t;
+  };
+  auto fixed = [](double v, int digits) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, v);
+    return std::string(buffer);
+  };
+  std::string page;
+  page += "# Levels\n\n";
+  page += "Every level as the level solver finds it from its scene alone. Made by `make levels-page` (the\n";
+  page += "level check's `--solve --markdown-out` at the budget below; `make test` fails when this page\n";
+  page += "differs from a fresh run). The score and its parts are explained in the README, under \"The level\n";
+  page += "solver\"; the idea is the scene file's `\"idea\"`.\n\n";
+  std::string durations;
+  page += "Search budget: at most " + std::to_string(b.maxAssignments) + " assignments per level (seed " +
+          std::to_string(b.seed) + "), holds of 0.1, 0.2 and 0.3 s and every " + fixed(b.holdStep, 1) + " s up to " +
+          fixed(b.holdCap, 1) + " s, at most " + std::to_string(b.maxStages) + " holds in a plan, at most " +
+          std::to_string(b.maxOrders) + " orders of an assignment one rope at a time; hold windows bisected to " +
+          fixed(kWindowStep, 2) + " s.\n\n";
+  page += "Plausible: the assignments a player would try (every head on one of the two limbs nearest it on\n";
+  page += "screen, or on a limb its pull brings toward the target). Holds: each hold of the shortest win, and\n";
+  page += "the shortest to the longest seconds it may take with the others kept. Order: pairs of its ropes\n";
+  page += "that lose with their holds swapped. Naive: the naive strategy's verdict.\n\n";
+  page += "| level | idea | plausible | winning (plausible/all) | holds | order | losing | naive | score |\n";
+  page += "|---|---|---|---|---|---|---|---|---|\n";
+  for (const LevelReport& r : reports) {
+    std::string holds;
+    for (const HoldWindow& w : r.windows) {
+      std::string name = r.winches[w.winch].path.substr(r.winches[w.winch].path.rfind('/') + 1);
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, " Winch") == 0) name.resize(name.size() - 6);
+      holds += (holds.empty() ? "" : ", ") + name + " " + fixed(w.seconds, 2) + " (" + fixed(w.shortest, 2) + "–" +
+               fixed(w.longest, 2) + ") s";
+    }
+    page += "| " + std::to_string(r.level) + " | " + cell(r.idea.empty() ? "-" : r.idea) + " | " +
+            std::to_string(r.plausibleAssignments) + " | " + std::to_string(r.plausibleWinning) + "/" +
+            std::to_string(r.winning) + " | " + (r.solved ? cell(holds) : "-") + " | " +
+            (r.solved ? std::to_string(r.orderConstraints) : "-") + " | " + std::to_string(r.losing) + " | " +
+            cell(NaiveVerdict(r)) + " | " + (r.solved ? fixed(r.score, 2) : "-") + " |\n";
+  }
+  page += "\n![difficulty by level](difficulty.png)\n";
+  return page;
+}
+
+bool ReadMustLose(const std::string& scenePath, std::vector<MustLose>& out, std::string& error) {
+  out.clear();
+  const std::string path = session::SolutionScript::PathFor(scenePath);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return true;
+  std::string text, reason, where;
+  json doc;
+  if (!engine::ReadFileLimited(path, engine::FileLimits::kInputScript, text, reason)) {
+    error = path + ": " + reason;
+    return false;
+  }
+  if (!engine::ParseJsonLimited(text, doc, reason, engine::kMaxJsonDepth, &where)) {
+    error = path + ": " + where + ": " + reason;
+    return false;
+  }
+  if (!doc.is_object() || !doc.contains("mustLose")) return true;
+  auto bad = [&](const std::string& pointer, const std::string& what) {
+    error = path + ": /mustLose" + pointer + ": " + what;
+    out.clear();
+    return false;
+  };
+  const json& list = doc["mustLose"];
+  if (!list.is_array()) return bad("", "expected a list of ideas");
+  for (size_t i = 0; i < list.size(); ++i) {
+    const json& e = list[i];
+    const std::string at = "/" + std::to_string(i);
+    if (!e.is_object()) return bad(at, "expected an object with \"why\" and \"heads\" or \"order\"");
+    for (auto& [key, value] : e.items())
+      if (key != "why" && key != "heads" && key != "order")
+        return bad(at + "/" + engine::Log::Escape(key, 80), "unknown key (expected why, heads or order)");
+    MustLose m;
+    if (!e.contains("why") || !e["why"].is_string() || e["why"].get<std::string>().empty())
+      return bad(at + "/why", "each idea needs a \"why\", one line in plain words");
+    m.why = e["why"].get<std::string>();
+    if (m.why.find('\n') != std::string::npos) return bad(at + "/why", "one line only");
+    if (e.contains("heads")) {
+      const json& heads = e["heads"];
+      if (!heads.is_array() || heads.empty()) return bad(at + "/heads", "expected a list of [winch, limb] pairs");
+      for (size_t k = 0; k < heads.size(); ++k) {
+        const json& pair = heads[k];
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+          return bad(at + "/heads/" + std::to_string(k), "expected [winch path, limb AttachPoint path]");
+        m.heads.push_back({pair[0].get<std::string>(), pair[1].get<std::string>()});
+        for (size_t q = 0; q + 1 < m.heads.size(); ++q)
+          if (m.heads[q].first == m.heads.back().first || m.heads[q].second == m.heads.back().second)
+            return bad(at + "/heads/" + std::to_string(k), "a winch or limb given twice");
+      }
+    }
+    if (e.contains("order")) {
+      const json& order = e["order"];
+      if (!order.is_array() || order.size() < 2) return bad(at + "/order", "expected a list of two winch paths or more");
+      for (size_t k = 0; k < order.size(); ++k) {
+        if (!order[k].is_string()) return bad(at + "/order/" + std::to_string(k), "expected a winch path");
+        const std::string w = order[k].get<std::string>();
+        if (std::find(m.order.begin(), m.order.end(), w) != m.order.end())
+          return bad(at + "/order/" + std::to_string(k), "a winch given twice");
+        m.order.push_back(w);
+      }
+    }
+    if (m.heads.empty() && m.order.empty()) return bad(at, "an idea needs \"heads\" or \"order\"");
+    out.push_back(std::move(m));
+  }
+  return true;
+}
+
 bool IsTrapLevel(const std::string& scenePath) {
   std::string error;
   auto script = session::SolutionScript::Load(session::SolutionScript::PathFor(scenePath), error);
   return script && !script->lose.empty();
 }
 
-std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap) {
+std::vector<NaiveVariant> NaiveVariants() {
+  std::vector<NaiveVariant> out;
+  for (float seconds : {2.5f, 3.0f, 0.2f})
+    for (bool reverse : {false, true})
+      for (bool inTurn : {false, true}) out.push_back({seconds, reverse, inTurn});
+  return out;
+}
+
+std::string NaiveName(const NaiveVariant& v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g s %s", static_cast<double>(v.seconds), v.seconds < 0.5f ? "taps" : "holds");
+  return std::string(b) + (v.reverse ? ", reverse" : "") + (v.inTurn ? ", in turn" : "");
+}
+
+const NaiveTry* NaiveWin(const LevelReport& r) {
+  for (const NaiveTry& t : r.naive)
+    if (t.won) return &t;
+  return nullptr;
+}
+
+std::string NaiveVerdict(const LevelReport& r) {
+  if (r.naive.empty()) return "-";
+  const NaiveTry* t = NaiveWin(r);
+  return t ? "wins: " + NaiveName(t->variant) : "loses";
+}
+
+std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap, int naiveLosesFrom) {
   std::vector<std::string> out;
   if (!r.solved) out.push_back("no win found");
   if (trap && r.losing == 0) out.push_back("a trap level without a tearing assignment");
   if (r.wonBeforePull) out.push_back("won before any rope was pulled");
+  for (const MustLoseResult& m : r.mustLose)
+    if (m.beaten) out.push_back("a must-lose idea wins: " + m.idea.why + " (" + m.how + ")");
+  if (naiveLosesFrom > 0 && r.level >= naiveLosesFrom)
+    if (const NaiveTry* t = NaiveWin(r)) out.push_back("the naive strategy wins (" + NaiveName(t->variant) + ")");
   for (const auto& e : r.errors) out.push_back(e);
   return out;
 }

@@ -54,10 +54,16 @@
 //   Won before any pull: the started level left alone, and every assignment's cuffed state
 //   before any hold, are checked for a pose already matched; a confirmed one is a level fault.
 //
-// Difficulty score (higher is harder), for a solved level:
-//   score = h + 0.4 T + 0.5 log2(n / w) + 4 l / n
-//   h: heads in the shortest win, T: its total hold seconds, n: assignments tried (reachable),
-//   w: winning assignments, l: losing (tearing) assignments. An unsolved level scores -1.
+// Difficulty score (higher is harder), for a solved level, from what the player must do:
+//   score = h + log2((P + 1) / (W + 1)) + sum over its holds of 0.5 log2(cap / window) + o
+//   h: heads in the shortest win (each a winch and a limb to choose);
+//   P: plausible assignments, those a player would try: every head on a reachable limb that is
+//      among the two nearest to it on screen, or whose pull alone brings it toward its place in the
+//      target pose; W: the winning ones among them;
+//   window: of each hold of the shortest win, the longest minus the shortest seconds that still
+//      win with the others kept (bisected to three frames; at least that), cap the hold cap;
+//   o: order constraints, the pairs of its ropes whose holds swapped lose.
+// An unsolved level scores -1.
 
 #include <cstdint>
 #include <string>
@@ -79,6 +85,8 @@ struct SolverOptions {
   long long maxAssignments = 20000;
   int maxOrders = 6;        // orders of one assignment searched in turn for a win at most
   double childTimeout = 120.0;  // wall seconds before a child is stopped and played again
+  bool naive = true;        // also play the naive strategy (NaiveVariants)
+  bool naiveOnly = false;   // play the naive strategy and nothing else
 };
 
 struct Winch {
@@ -105,6 +113,59 @@ struct PairProbe {
   float gapBest = 0.0f;    // least pose distance during the hold
   std::vector<float> moved;  // per limb: the farthest it moved from where it was while held
 };
+
+// One way of playing the naive strategy: every head onto the nearest free limb on screen (the
+// heads taken in winch order, or in reverse), then every winch held for `seconds` in that order,
+// with every head on first or one rope at a time (head on, hold, next head).
+struct NaiveVariant {
+  float seconds = 2.5f;
+  bool reverse = false;
+  bool inTurn = false;
+};
+// 2.5 s holds, 3 s holds and 0.2 s taps, each in winch order and in reverse, each with every head
+// first and in turn.
+std::vector<NaiveVariant> NaiveVariants();
+std::string NaiveName(const NaiveVariant& v);  // "2.5 s holds, reverse, in turn"
+
+struct NaiveTry {
+  NaiveVariant variant;
+  std::vector<int> assignment;  // per winch: limb index or -1
+  bool won = false;
+  bool played = false;  // false when the same script as an earlier variant's (its verdict is that one's)
+};
+
+// An idea of the level that must not win, from the "mustLose" list of its solution file:
+//   {"why": "the trap head cuffed", "heads": [["Winches/Near Winch", "Hero/.../LeftHand/AttachPoint"]]}
+//   {"why": "the near winch first", "order": ["Winches/Near Winch", "Winches/Left Winch"]}
+// `heads`: every assignment holding all these pairs (other heads free) must have no winning hold
+// plan, whether those heads are pulled or only cuffed; `order`: no play whose winches get their
+// first hold in this relative order may win. Both in one entry: those heads, in that order.
+struct MustLose {
+  std::string why;
+  std::vector<std::pair<std::string, std::string>> heads;  // winch path, limb AttachPoint path
+  std::vector<std::string> order;                          // winch paths
+};
+// The "mustLose" list of the solution file beside the scene (empty when it has none, or no
+// file). False, with the file, the JSON pointer and the reason, when the list is malformed.
+bool ReadMustLose(const std::string& scenePath, std::vector<MustLose>& out, std::string& error);
+
+// What the search made of one must-lose idea.
+struct MustLoseResult {
+  MustLose idea;
+  int assignments = 0;  // tried assignments the idea covers
+  bool beaten = false;  // a confirmed win plays the idea
+  std::string how;      // that win, as the solution text
+};
+
+// How much a hold of the shortest win may vary, the other holds kept: the shortest and the longest
+// seconds that still win (bisected to kWindowStep), at most the hold cap.
+struct HoldWindow {
+  int winch = 0;
+  float seconds = 0.0f;   // the hold in the shortest win
+  float shortest = 0.0f;
+  float longest = 0.0f;
+};
+constexpr float kWindowStep = 0.05f;  // three frames
 
 struct LevelReport {
   int level = 0;
@@ -138,6 +199,15 @@ struct LevelReport {
   long long sessions = 0;     // candidate sessions played
   double gameSeconds = 0.0;   // game time played over every process
   double wallSeconds = 0.0;
+  // The player's task (see DifficultyScore).
+  std::vector<bool> plausible;       // per pair (winch * limbs + limb): a head a player would try there
+  long long plausibleAssignments = 0;
+  int plausibleWinning = 0;          // winning assignments over plausible pairs only
+  std::vector<HoldWindow> windows;   // per hold of the shortest win
+  int orderConstraints = 0;          // pairs of its ropes whose holds swapped lose
+  float holdCap = 3.0f;              // the longest hold the search tried
+  std::vector<NaiveTry> naive;  // every naive variant, in NaiveVariants' order
+  std::vector<MustLoseResult> mustLose;  // the solution file's ideas that must not win, in its order
   std::vector<std::string> errors;
   std::vector<std::string> trace;  // a line per pair probe and per assignment (for --verbose)
 };
@@ -147,10 +217,20 @@ LevelReport SolveLevel(const SolverOptions& options);
 // A trap level is one whose solution script (beside the scene) has a losing script.
 bool IsTrapLevel(const std::string& scenePath);
 
+// The first naive variant that wins the level, or null when none does.
+const NaiveTry* NaiveWin(const LevelReport& r);
+// The naive verdict for a report line: "wins: 2.5 s holds, reverse", "loses", or "-" when not played.
+std::string NaiveVerdict(const LevelReport& r);
+
+// Levels from this build index on must not be won by the naive strategy.
+constexpr int kNaiveLosesFrom = 13;
+
 // What fails a level in the solver's report, each as a short reason: no win found, a trap level
-// without a tearing assignment, won before any rope is pulled, and the search's own errors.
-// Empty when the level passes.
-std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap);
+// without a tearing assignment, won before any rope is pulled, a must-lose idea that wins (named
+// by its `why`), won by the naive strategy (on
+// levels from `naiveLosesFrom` on; 0 or less: never), and the search's own errors. Empty when the
+// level passes.
+std::vector<std::string> VerdictFailures(const LevelReport& r, bool trap, int naiveLosesFrom = kNaiveLosesFrom);
 
 // The script of an assignment and a hold plan, in the level scripts' shape, with a last wait
 // (0 for none). In turn, each head is dragged on just before its winch's first hold (drag, wait,
@@ -161,6 +241,9 @@ std::vector<session::SolutionStep> ScriptFor(const std::vector<Winch>& winches, 
 std::string ScriptToJson(const std::vector<session::SolutionStep>& steps);  // a JSON list
 
 float DifficultyScore(const LevelReport& r);
+
+// The levels page (docs/levels.md): the budget it was made at, a row per level.
+std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOptions& budget);
 
 // Every assignment of heads onto limbs over the allowed pairs (allowed[w][l]): per winch a limb
 // index or -1, no limb twice; fewest heads first, then in order of the winches' choices.
