@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps play test bench release asan fuzz clean web serve install package levels-page levels-page
+.PHONY: deps play test bench release asan fuzz clean web serve install package levels-page
 
 deps:
 	@bash scripts/install-deps.sh
