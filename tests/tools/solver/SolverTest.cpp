@@ -346,17 +346,28 @@ nlohmann::json SolutionWithIdeas(const std::string& stem, const nlohmann::json& 
   return j;
 }
 
-// Declared losing ideas on the first trap level: the solution's own head declared losing is
-// beaten and named; the trap head cuffed wins with short holds one rope at a time; the order
-// that cannot be played to a win (the winning rope first ends the level) stays unbeaten.
+// Declared losing ideas on the first trap level, read from its own solution file: the solution's
+// own head declared losing is beaten and named; the order that cannot be played to a win (the
+// winning rope first ends the level) and the level's own declared trap stay unbeaten.
 TEST(SolverMustLose, EveryDeclaredIdeaIsSearchedAndABeatenOneFailsTheLevelByName) {
-  const std::string left = "Winches/Left Winch", near = "Winches/Near Winch";
-  const std::string leftHand = "Hero/Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm/LeftHand/AttachPoint";
-  const std::string rightHand = "Hero/Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm/RightHand/AttachPoint";
+  const nlohmann::json shipped = SolutionWithIdeas("level04", nlohmann::json::array());
+  std::string winch, limb;
+  for (const auto& step : shipped["steps"])
+    if (step.contains("drag")) {
+      winch = step["drag"].get<std::string>();
+      winch = winch.substr(0, winch.rfind("/Head"));
+      limb = step["onto"].get<std::string>();
+    }
+  std::ifstream in(std::string(ROPEPOSE_SOURCE_DIR) + "/assets/scenes/level04.solution.json");
+  const nlohmann::json declared = nlohmann::json::parse(in).value("mustLose", nlohmann::json::array());
+  ASSERT_FALSE(winch.empty());
+  ASSERT_EQ(declared.size(), 1u) << "the level declares its trap";
+  const std::string trapWinch = declared[0]["heads"][0][0].get<std::string>();
+  ASSERT_NE(trapWinch, winch);
   const nlohmann::json ideas = nlohmann::json::array({
-      {{"why", "the solution itself"}, {"heads", nlohmann::json::array({nlohmann::json::array({left, rightHand})})}},
-      {{"why", "the left winch first"}, {"order", nlohmann::json::array({left, near})}},
-      {{"why", "the trap head cuffed"}, {"heads", nlohmann::json::array({nlohmann::json::array({near, leftHand})})}},
+      {{"why", "the solution itself"}, {"heads", nlohmann::json::array({nlohmann::json::array({winch, limb})})}},
+      {{"why", "the winning winch first"}, {"order", nlohmann::json::array({winch, trapWinch})}},
+      declared[0],
   });
   LevelCopy copy("level04", SolutionWithIdeas("level04", ideas));
   ASSERT_FALSE(copy.root.empty());
@@ -373,11 +384,11 @@ TEST(SolverMustLose, EveryDeclaredIdeaIsSearchedAndABeatenOneFailsTheLevelByName
   EXPECT_TRUE(r.mustLose[0].beaten);
   EXPECT_GE(r.mustLose[0].assignments, 1);
   EXPECT_FALSE(r.mustLose[1].beaten) << r.mustLose[1].how;
-  EXPECT_TRUE(r.mustLose[2].beaten);
+  EXPECT_FALSE(r.mustLose[2].beaten) << r.mustLose[2].how;
+  EXPECT_GE(r.mustLose[2].assignments, 1) << "the trap's assignments were searched";
   const auto failures = solver::VerdictFailures(r, true, 0);
-  ASSERT_EQ(failures.size(), 2u);
+  ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].rfind("a must-lose idea wins: the solution itself (", 0), 0u) << failures[0];
-  EXPECT_EQ(failures[1].rfind("a must-lose idea wins: the trap head cuffed (", 0), 0u) << failures[1];
 }
 
 struct IdeaFileCase {
