@@ -235,4 +235,33 @@ INSTANTIATE_TEST_SUITE_P(MassesAndFrameRates, TetherTest,
                                            TetherCase{1.0f, 1.0f, 1.0f / 144.0f}, TetherCase{1.0f, 3.0f, 1.0f / 60.0f},
                                            TetherCase{3.0f, 1.0f, 1.0f / 60.0f}));
 
+// A strapped winch names what is wrong with it, and where: no limb, a limb that is no attach
+// point, a tether off a winch, a mass out of range (refused with the file).
+TEST_F(RopeLevelFixture, AStrappedWinchNamesWhatIsWrongWithIt) {
+  struct Case {
+    const char* tether;  // the rig's Tether component, or the object's whole JSON
+    bool onRig;
+    const char* said;
+  };
+  const Case cases[] = {
+      {R"({"kind": "Tether"})", true, "Tether on \"Pair/Strapped\" needs Limb"},
+      {R"({"kind": "Tether", "Limb": {"$ref": "Pulled/Hips"}})", true, "its Limb \"Pair/Character/Hips\" has no AttachPoint"},
+      {R"({"kind": "Tether", "Limb": {"$ref": "Pulled/Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm/LeftHand/AttachPoint"}})",
+       false, "must sit on a winch"},
+      {R"({"kind": "Tether", "Mass": 0})", true, "/Mass"},
+  };
+  Build(false);
+  for (const Case& c : cases) {
+    engine::LogCapture capture;
+    std::string error;
+    const std::string rig = c.onRig ? R"({"template": "WinchRig", "name": "Strapped", "components": [)" + std::string(c.tether) + "]}"
+                                    : R"({"name": "Strapped", "components": [)" + std::string(c.tether) + "]}";
+    engine::data::InstantiateText(R"({"name": "Pair", "children": [{"template": "Character", "id": "Pulled", "position": [0, -1.7, 0]}, )" +
+                                      rig + "]}",
+                                  nullptr, &error);
+    EXPECT_TRUE(error.find(c.said) != std::string::npos || capture.Contains(engine::LogLevel::Error, c.said))
+        << c.said << " was not said; error: " << error;
+  }
+}
+
 }  // namespace game::gameplay::test
