@@ -1,9 +1,5 @@
 #include "game/gameplay/Tether.h"
 
-#include <algorithm>
-
-#include <glm/geometric.hpp>
-
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -15,7 +11,6 @@
 #include "game/gameplay/RopeHead.h"
 
 namespace game::gameplay {
-
 
 void Tether::Describe(engine::data::Kind<Tether>& k) {
   (void)framework::Injection(k);
