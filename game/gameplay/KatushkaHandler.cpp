@@ -15,6 +15,7 @@
 #include "game/gameplay/KatushksSystem.h"
 #include "game/gameplay/RopeHandler.h"
 #include "game/gameplay/RopeHead.h"
+#include "game/gameplay/Tether.h"
 
 namespace game::gameplay {
 
@@ -86,7 +87,9 @@ engine::Task KatushkaHandler::PullRope() {
     }
     if (_actor) ExtensionMethods::GetRopePath(*_actor, _path);
     else _path.clear();
-    if (!_path.empty()) {
+    if (Tether) {
+      Tether->DrawTogether();
+    } else if (!_path.empty()) {
       const int index = std::clamp(kPathPoint, 0, static_cast<int>(_path.size()) - 1);
       character::AttachPoint* point = _ropeHead->AttachedPoint.Get();
       if (ActiveIKHelper && point) ActiveIKHelper->MoveAttach(point->Type, _path[index]);

@@ -28,6 +28,7 @@ class ClickAnimation;
 class KatushksSystem;
 class RopeHandler;
 class RopeHead;
+class Tether;
 
 class KatushkaHandler : public framework::InjectedMono {
  public:
@@ -40,6 +41,8 @@ class KatushkaHandler : public framework::InjectedMono {
   // pull; it only presses the button and is counted, for the weight to see.
   bool DrumDrivenByWeight = false;
   int Presses = 0;
+  // Set by a tether on this winch: the winch rides on a limb, and a pull draws both ends.
+  engine::Ref<gameplay::Tether> Tether;
 
   gameplay::RopeHandler* RopeHandler() const { return _ropeHandler.Get(); }
   RopeHead* GetRopeHead() const { return _ropeHead.Get(); }

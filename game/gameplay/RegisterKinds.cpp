@@ -20,6 +20,7 @@
 #include "game/gameplay/RopeHead.h"
 #include "game/gameplay/RopeStrainColor.h"
 #include "game/gameplay/SystemInput.h"
+#include "game/gameplay/Tether.h"
 #include "game/gameplay/WinchLoop.h"
 
 namespace game::gameplay {
@@ -47,6 +48,7 @@ void RegisterKinds() {
   registry.Add<RopeBodyLink>("RopeBodyLink");
   registry.Add<WinchLoop, InjectedMono>("WinchLoop");
   registry.Add<Counterweight, InjectedMono>("Counterweight");
+  registry.Add<Tether, InjectedMono>("Tether");
 }
 
 }  // namespace game::gameplay

@@ -293,6 +293,14 @@ LEVELS = [
         "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
         "solution": [("Weight", 1, "LeftArm", 0.2), ("Mid", 1, "RightArm", 2.5)],
     },
+    {  # a rope between two characters
+        "title": "Tied together",
+        "idea": "a rope between two characters: a winch strapped to one's hand reels in and draws that hand and the limb its head is on toward each other",
+        "characters": [-1.3, 1.3], "camera": -12.5,
+        "tethers": {"Strap": (0, "LeftArm")},
+        "winches": {},
+        "solution": [("Strap", 1, "RightLeg", 2.5)],
+    },
 ]
 
 
@@ -344,6 +352,54 @@ def winch_rig(name, p):
         return rig
     rig["set"] = {"Head:Transform": {"position": [round(outward * dx, 3), round(dy, 3), 0]}}
     return rig
+
+
+# A winch strapped to a limb is a small one: a drum of STRAP_SIZE riding TETHER_LIFT above the
+# limb's attach point, its rope's anchor just below the drum and so just above the limb, its head
+# ROPE_REST below the anchor.
+STRAP_SIZE = 0.5
+TETHER_LIFT = 0.3
+
+
+def strap_winch(rig):
+    """Makes a winch rig the small winch strapped to a limb."""
+    half = STRAP_SIZE / 2
+    anchor = -(half + 0.03)
+    rig["set"] = {
+        ":MeshRenderer": {"enabled": False},
+        ":BoxCollider": {"Size": [round(0.8 * STRAP_SIZE, 3)] * 3},
+        "Button:Transform": {"position": [0, half + 0.03, 0], "scale": [0.3, 0.06, 0.3]},
+        "Anchor:Transform": {"position": [0, anchor, 0]},
+        "Head:Transform": {"position": [0, round(anchor - ROPE_REST, 3), 0]},
+    }
+    rig.setdefault("children", []).append(
+        {"name": "Drum", "scale": [STRAP_SIZE] * 3,
+         "components": [{"kind": "MeshFilter", "Mesh": "Box"}, {"kind": "MeshRenderer", "Color": "#6b4a2b"}]})
+
+
+def limb_point(entry, limb):
+    """Where a standing character's attach point is in the world, from the Character template
+    (the character is turned to face the camera, so its x runs the other way)."""
+    x, pose = character_pose(entry)
+    if pose != "standing":
+        raise ValueError("a winch can be strapped only to a standing character's limb")
+    with open(os.path.join(ROOT, "templates", "Character.json")) as f:
+        obj = json.load(f)
+    at = [0.0, 0.0]
+    for bone in LIMB[limb].split("/"):
+        obj = template_child(obj, bone)
+        p = obj.get("position", [0, 0, 0])
+        at = [at[0] + p[0], at[1] + p[1]]
+    return round(x - at[0], 3), round(GROUND + at[1], 3)
+
+
+def tethered_winches(level):
+    """The level's winches, those strapped to a limb placed above it."""
+    winches = dict(level["winches"])
+    for w, (who, limb) in level.get("tethers", {}).items():
+        x, y = limb_point(level["characters"][who], limb)
+        winches[w] = (x, round(y + TETHER_LIFT, 3))
+    return winches
 
 
 # A counterweight hangs beside its winch, on the side away from the middle, on a cord from the
@@ -532,8 +588,15 @@ def scene(number, level):
             for part in STILL_SHIRT:
                 sets["%s:MeshRenderer" % part] = {"Color": STILL_COLOR}
         objects.append(c)
-    rigs = [winch_rig(w, p) for w, p in level["winches"].items()]
+    rigs = [winch_rig(w, p) for w, p in tethered_winches(level).items()]
     for rig in rigs:
+        tether = level.get("tethers", {}).get(rig["name"][:-len(" Winch")])
+        if tether:
+            # A winch strapped to a character's limb rides with it; that limb takes no head.
+            who, limb = tether
+            strap_winch(rig)
+            rig.setdefault("components", []).append(
+                {"kind": "Tether", "Limb": {"$ref": "%s/%s" % (character_name(who, count), LIMB[limb])}})
         loop = level.get("loops", {}).get(rig["name"][:-len(" Winch")])
         if loop:
             # A winch that travels round a loop once the level starts; the scene's position is

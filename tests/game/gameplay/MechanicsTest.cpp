@@ -1,4 +1,5 @@
-// Winches that travel round a loop and winches a falling weight pulls, in a small level played
+// Winches that travel round a loop, winches a falling weight pulls and winches strapped to a limb,
+// in a small level played
 // through the real pointer path.
 
 #include <glm/geometric.hpp>
@@ -9,6 +10,7 @@
 
 #include "RopeLevelFixture.h"
 #include "game/gameplay/Counterweight.h"
+#include "game/gameplay/Tether.h"
 #include "game/gameplay/WinchLoop.h"
 
 namespace game::gameplay::test {
@@ -158,5 +160,108 @@ TEST_P(CounterweightTest, FallsWithThePulleyAccelerationAndPullsTheLimbUntilTheR
 
 INSTANTIATE_TEST_SUITE_P(Masses, CounterweightTest,
                          ::testing::Values(FallCase{5.0f, 0.0f}, FallCase{3.0f, 1.0f}, FallCase{1.0f, 3.0f}));
+
+// A winch strapped to the right hand, its head put on the left hand: held, it draws the two hands
+// toward each other. The masses at the two ends are a table of cases, played at three frame rates.
+struct TetherCase {
+  float mass, headMass, frameDt;
+};
+
+class TetherTest : public RopeLevelFixture, public ::testing::WithParamInterface<TetherCase> {};
+
+// The rope is an inner force of the pair: while it draws the hands together the hands' common
+// centre of mass (weighted by the masses at the ends) stays where it was, the lighter hand
+// travelling the farther; the winch rides along with the right hand all the while.
+TEST_P(TetherTest, DrawsBothHandsTogetherAndLeavesTheirCentreOfMassWhereItWas) {
+  const TetherCase c = GetParam();
+  frameDt = c.frameDt;
+  Build(false);
+  // The pair is built in one file, for the winch to name its limb; the fixture's own character
+  // stands well out of the way.
+  character->GetTransform().SetPosition({-40, -1.7f, 0});
+  const std::string hand = "Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm/RightHand/AttachPoint";
+  engine::SceneObject* pair = Spawn(R"({"name": "Pair", "children": [
+      {"template": "Character", "id": "Pulled", "position": [0, -1.7, 0]},
+      {"template": "WinchRig", "name": "Strapped", "position": [-0.7, 0.12, 0],
+       "components": [{"kind": "Tether", "Limb": {"$ref": "Pulled/)" + hand + R"("}, "Mass": )" + std::to_string(c.mass) +
+                                    R"(, "HeadMass": )" + std::to_string(c.headMass) + "}]}]}");
+  ASSERT_NE(pair, nullptr);
+  character = pair->GetTransform().Find("Character")->Owner().GetComponent<IKHandler>();
+  ASSERT_NE(character, nullptr);
+  AttachPoint* carrier = Point(BodyPart::RightArm);
+  AttachPoint* other = Point(BodyPart::LeftArm);
+  engine::SceneObject* rig = &pair->GetTransform().Find("Strapped")->Owner();
+  Tether* tether = rig->GetComponent<Tether>();
+  ASSERT_NE(tether, nullptr);
+  Winch strapped;
+  strapped.handler = rig->GetComponent<KatushkaHandler>();
+  strapped.rope = rig->GetComponent<RopeHandler>();
+  strapped.head = rig->GetComponentInChildren<RopeHead>();
+  StartLevel();
+  Frames(2);
+  EXPECT_FALSE(carrier->IsFree) << "the carrying hand still takes a head";
+  DragOnto(strapped, BodyPart::LeftArm);
+  ASSERT_EQ(strapped.State(), KatushkaState::Attached);
+  ASSERT_TRUE(FramesUntil([&] { return !strapped.rope->IsRoutineRunning(); }, 1200)) << "the rope never tightened";
+
+  const float total = c.mass + c.headMass;
+  auto centre = [&] { return (c.mass * carrier->Position() + c.headMass * other->Position()) / total; };
+  const glm::vec3 carrierFrom = carrier->Position(), otherFrom = other->Position(), centreFrom = centre();
+  float worst = 0.0f, worstRide = 0.0f;
+  Press(strapped);
+  const int frames = static_cast<int>(0.6f / frameDt);
+  for (int i = 0; i < frames && strapped.handler->IsPulling(); ++i) {
+    // The limbs are posed once a frame, after its fixed steps and its updates: the winch rides
+    // where its hand was posed the frame before.
+    const glm::vec3 handWas = carrier->Position();
+    Frames(1);
+    worst = std::max(worst, glm::distance(centre(), centreFrom));
+    worstRide = std::max(worstRide, glm::distance(rig->GetTransform().Position(), handWas + tether->Offset()));
+  }
+  Release(strapped);
+  const float carrierMoved = glm::distance(carrier->Position(), carrierFrom);
+  const float otherMoved = glm::distance(other->Position(), otherFrom);
+  EXPECT_LT(glm::distance(carrier->Position(), other->Position()), glm::distance(carrierFrom, otherFrom) - 0.3f)
+      << "the hands were not drawn together";
+  // Momentum: m1 d1 = m2 d2.
+  EXPECT_NEAR(c.mass * carrierMoved, c.headMass * otherMoved, 0.1f * c.mass * carrierMoved);
+  EXPECT_LT(worst, 0.02f * (carrierMoved + otherMoved)) << "the pair's centre of mass moved";
+  EXPECT_LT(worstRide, 1e-3f) << "the winch did not ride with its hand";
+  EXPECT_TRUE(recorder->finishes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(MassesAndFrameRates, TetherTest,
+                         ::testing::Values(TetherCase{1.0f, 1.0f, 1.0f / 60.0f}, TetherCase{1.0f, 1.0f, 1.0f / 20.0f},
+                                           TetherCase{1.0f, 1.0f, 1.0f / 144.0f}, TetherCase{1.0f, 3.0f, 1.0f / 60.0f},
+                                           TetherCase{3.0f, 1.0f, 1.0f / 60.0f}));
+
+// A strapped winch names what is wrong with it, and where: no limb, a limb that is no attach
+// point, a tether off a winch, a mass out of range (refused with the file).
+TEST_F(RopeLevelFixture, AStrappedWinchNamesWhatIsWrongWithIt) {
+  struct Case {
+    const char* tether;  // the rig's Tether component, or the object's whole JSON
+    bool onRig;
+    const char* said;
+  };
+  const Case cases[] = {
+      {R"({"kind": "Tether"})", true, "Tether on \"Pair/Strapped\" needs Limb"},
+      {R"({"kind": "Tether", "Limb": {"$ref": "Pulled/Hips"}})", true, "its Limb \"Pair/Character/Hips\" has no AttachPoint"},
+      {R"({"kind": "Tether", "Limb": {"$ref": "Pulled/Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm/LeftHand/AttachPoint"}})",
+       false, "must sit on a winch"},
+      {R"({"kind": "Tether", "Mass": 0})", true, "/Mass"},
+  };
+  Build(false);
+  for (const Case& c : cases) {
+    engine::LogCapture capture;
+    std::string error;
+    const std::string rig = c.onRig ? R"({"template": "WinchRig", "name": "Strapped", "components": [)" + std::string(c.tether) + "]}"
+                                    : R"({"name": "Strapped", "components": [)" + std::string(c.tether) + "]}";
+    engine::data::InstantiateText(R"({"name": "Pair", "children": [{"template": "Character", "id": "Pulled", "position": [0, -1.7, 0]}, )" +
+                                      rig + "]}",
+                                  nullptr, &error);
+    EXPECT_TRUE(error.find(c.said) != std::string::npos || capture.Contains(engine::LogLevel::Error, c.said))
+        << c.said << " was not said; error: " << error;
+  }
+}
 
 }  // namespace game::gameplay::test
