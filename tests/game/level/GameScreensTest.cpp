@@ -200,7 +200,7 @@ TEST_F(GameScreensTest, TheHudTakesTheSidesInLandscapeAndKeepsOutOfTheInsets) {
         EXPECT_GE(r.min.x, 0.0f) << p;
         for (size_t i = 0; i < rects.size(); ++i)
           EXPECT_FALSE(r.min.x < rects[i].max.x && r.max.x > rects[i].min.x && r.min.y < rects[i].max.y && r.max.y > rects[i].min.y)
-              << p << " lies over " << hud[i];
+              << p << " lies over " << hud[i] << " (" << r.min.y << ".." << r.max.y << " against " << rects[i].min.y << ".." << rects[i].max.y << ")";
         rects.push_back(r);
       }
     }
@@ -212,6 +212,36 @@ TEST_F(GameScreensTest, TheHudTakesTheSidesInLandscapeAndKeepsOutOfTheInsets) {
     EXPECT_NEAR(r.min.x, portrait[i].min.x, 0.01f) << hud[i];
     EXPECT_NEAR(r.max.y, portrait[i].max.y, 0.01f) << hud[i];
   }
+}
+
+// At every screen size and every interface size the text size setting offers, no element of the
+// HUD lies over another, the hint and skip buttons too (laid out before they first show), and
+// every one stays on the screen.
+TEST_F(GameScreensTest, TheHudHoldsAtEveryScreenAndInterfaceSize) {
+  TapToStart();
+  const char* hud[] = {"LevelText", "Settings/Open", "GameScreen/View/Replay", "GameScreen/View/PoseCard",
+                       "Money/Panel", "PlayAids/Hint", "PlayAids/Skip"};
+  for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 2520), glm::ivec2(1536, 2048), glm::ivec2(960, 540),
+                          glm::ivec2(2340, 1080), glm::ivec2(2048, 1536)})
+    for (float scale : {1.0f, 1.25f, 1.5f}) {
+      SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " at " << scale * 100.0f << " %");
+      engine.SetScreenSize(size);
+      engine::ui::Canvas::SetInterfaceScale(scale);
+      Step(1);
+      for (auto* c : engine.Scenes().GetActiveScene()->FindAll<engine::ui::Canvas>(true))
+        if (c->IsRootCanvas()) c->UpdateLayout();
+      std::vector<engine::ui::Rect> rects;
+      for (const char* p : hud) {
+        const engine::ui::Rect r = At(p)->GetComponent<engine::ui::RectTransform>()->WorldRect();
+        EXPECT_TRUE(r.min.x >= -0.01f && r.min.y >= -0.01f && r.max.x <= size.x + 0.01f && r.max.y <= size.y + 0.01f)
+            << p << " leaves the screen";
+        for (size_t i = 0; i < rects.size(); ++i)
+          EXPECT_FALSE(r.min.x < rects[i].max.x && r.max.x > rects[i].min.x && r.min.y < rects[i].max.y && r.max.y > rects[i].min.y)
+              << p << " lies over " << hud[i] << " (" << r.min.y << ".." << r.max.y << " against " << rects[i].min.y << ".." << rects[i].max.y << ")";
+        rects.push_back(r);
+      }
+    }
+  engine::ui::Canvas::SetInterfaceScale(1.0f);
 }
 
 namespace {
