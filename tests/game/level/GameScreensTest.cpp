@@ -306,3 +306,39 @@ TEST_F(FramedLevelTest, ARotationFramesTheLevelAgain) {
   Step(1);
   EXPECT_LT(glm::distance(engine::render::Camera::Main()->GetTransform().Position(), portrait), 1e-3f);
 }
+
+// The start overlay's words lie clear of the level at every screen and interface size: no winch,
+// rope head or character under "TAP TO START" or the line on how to play.
+TEST_F(FramedLevelTest, TheStartOverlaysWordsKeepOffTheLevel) {
+  engine::SceneObject* screens = engine.Scenes().GetActiveScene()->FindRoot("GameScreens");
+  ASSERT_NE(screens, nullptr);
+  for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 2340), glm::ivec2(1536, 2048), glm::ivec2(960, 540),
+                          glm::ivec2(2340, 1080), glm::ivec2(2048, 1536)})
+    for (float scale : {1.0f, 1.5f}) {
+      SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " at " << scale * 100.0f << " %");
+      engine.SetScreenSize(size);
+      engine::ui::Canvas::SetInterfaceScale(scale);
+      Step(1);
+      for (auto* c : engine.Scenes().GetActiveScene()->FindAll<engine::ui::Canvas>(true))
+        if (c->IsRootCanvas()) c->UpdateLayout();
+      auto* camera = engine::render::Camera::Main();
+      for (const char* path : {"StartMenu/Overlay/Title", "StartMenu/Overlay/Hint"}) {
+        engine::Transform* t = screens->GetTransform().Find(path);
+        ASSERT_NE(t, nullptr) << path;
+        ASSERT_TRUE(t->Owner().ActiveInHierarchy()) << path;
+        const engine::ui::Rect words = t->Owner().GetComponent<engine::ui::RectTransform>()->WorldRect();
+        for (const auto& [lo, hi] : game::level::LevelFraming::ContentBoxes(*engine.Scenes().GetActiveScene())) {
+          engine::ui::Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+          for (int i = 0; i < 8; ++i) {
+            const glm::vec2 s(camera->WorldToScreenPoint({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
+            r.min = glm::min(r.min, s);
+            r.max = glm::max(r.max, s);
+          }
+          EXPECT_FALSE(words.min.x < r.max.x && words.max.x > r.min.x && words.min.y < r.max.y && words.max.y > r.min.y)
+              << path << " lies over the level's contents at (" << r.min.x << ", " << r.min.y << ")-(" << r.max.x << ", "
+              << r.max.y << ")";
+        }
+      }
+    }
+  engine::ui::Canvas::SetInterfaceScale(1.0f);
+}
