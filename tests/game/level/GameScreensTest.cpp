@@ -244,6 +244,52 @@ TEST_F(GameScreensTest, TheHudHoldsAtEveryScreenAndInterfaceSize) {
   engine::ui::Canvas::SetInterfaceScale(1.0f);
 }
 
+// A build of many levels: on a portrait and a landscape screen, at 100 and 150 %, every level's
+// card lies inside the level select's grid, on the screen, clear of the others and of BACK.
+TEST_F(GameScreensTest, EveryLevelCardFitsTheScreenAtEverySize) {
+  std::vector<std::string> build{"boot"};
+  for (int i = 1; i <= 40; ++i) build.push_back("level" + std::to_string(i));
+  engine.Scenes().SetBuildList(build);
+  Tap("StartMenu/Overlay/Levels");
+  ASSERT_TRUE(Shown("LevelSelect/View"));
+  for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 2520), glm::ivec2(960, 540), glm::ivec2(2340, 1080)})
+    for (float scale : {1.0f, 1.5f}) {
+      SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " at " << scale * 100.0f << " %");
+      engine.SetScreenSize(size);
+      engine::ui::Canvas::SetInterfaceScale(scale);
+      Step(2);
+      for (auto* c : engine.Scenes().GetActiveScene()->FindAll<engine::ui::Canvas>(true))
+        if (c->IsRootCanvas()) c->UpdateLayout();
+      const engine::ui::Rect grid = At("LevelSelect/View/Grid")->GetComponent<engine::ui::RectTransform>()->WorldRect();
+      const engine::ui::Rect back = At("LevelSelect/View/Back")->GetComponent<engine::ui::RectTransform>()->WorldRect();
+      EXPECT_TRUE(grid.min.x >= 0.0f && grid.min.y >= 0.0f && grid.max.x <= size.x && grid.max.y <= size.y);
+      auto over = [](const engine::ui::Rect& a, const engine::ui::Rect& b) {
+        return a.min.x < b.max.x - 0.01f && a.max.x > b.min.x + 0.01f && a.min.y < b.max.y - 0.01f && a.max.y > b.min.y + 0.01f;
+      };
+      std::vector<engine::ui::Rect> cards;
+      for (int level = 1; level <= 40; ++level) {
+        const std::string path = "LevelSelect/View/Grid/Level" + std::to_string(level);
+        const engine::ui::Rect r = At(path.c_str())->GetComponent<engine::ui::RectTransform>()->WorldRect();
+        EXPECT_TRUE(r.min.x >= grid.min.x - 0.01f && r.min.y >= grid.min.y - 0.01f && r.max.x <= grid.max.x + 0.01f &&
+                    r.max.y <= grid.max.y + 0.01f)
+            << "level " << level << " leaves the grid";
+        EXPECT_FALSE(over(r, back)) << "level " << level << " lies under BACK";
+        if (!cards.empty()) EXPECT_FALSE(over(r, cards.back())) << "level " << level << " lies over the one before";
+        cards.push_back(r);
+      }
+      // The cards are no smaller than the room asks: the last row reaches the grid's bottom or
+      // the widest row its sides.
+      float low = 1e9f, left = 1e9f, right = -1e9f;
+      for (const engine::ui::Rect& r : cards) {
+        low = std::min(low, r.min.y);
+        left = std::min(left, r.min.x);
+        right = std::max(right, r.max.x);
+      }
+      EXPECT_TRUE(low - grid.min.y < 0.2f * grid.Height() || right - left > 0.8f * grid.Width());
+    }
+  engine::ui::Canvas::SetInterfaceScale(1.0f);
+}
+
 namespace {
 
 constexpr const char* kFramedLevel = R"({"name": "level", "objects": [
