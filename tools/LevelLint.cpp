@@ -15,9 +15,11 @@
 // five portrait ones (9:16, 9:19.5, 9:21, 3:4) and four landscape ones (16:9, 19.5:9, 4:3).
 // Every problem is one line naming the level, the size, the object and the screen element or
 // solid. Exits non-zero when any level fails; `--relax sight` or `--relax size` prints those
-// problems as notes without failing on them.
+// problems as notes without failing on them. Every size is checked at each interface size the
+// text size setting offers (100 % and 150 % by default): the larger interface must keep clear too.
 //
-//   level_lint [--build-list assets/build.json] [--level K] [--size WxH]... [--relax CHECK]... [--shares]
+//   level_lint [--build-list assets/build.json] [--level K] [--size WxH]... [--text-size PERCENT]...
+//              [--relax CHECK]... [--shares]
 
 #include <CLI/CLI.hpp>
 
@@ -351,7 +353,11 @@ int main(int argc, char** argv) {
                  "Screen sizes WxH (default: 540x960 1080x1920 1080x2340 1080x2520 1536x2048 960x540 1920x1080 2340x1080 "
                  "2048x1536)");
   cli.add_flag("--shares", shares, "Also print the tallest character's share of the screen height per level and size");
+  std::vector<int> textSizes;
+  cli.add_option("--text-size", textSizes, "Interface sizes in percent to check each screen size at (default: 100 150)")
+      ->check(CLI::Range(50, 300));
   CLI11_PARSE(cli, argc, argv);
+  if (textSizes.empty()) textSizes = {100, 150};
   Relaxed relaxed;
   for (const std::string& r : relax) (r == "sight" ? relaxed.sight : relaxed.size) = true;
   int noted = 0;
@@ -372,16 +378,18 @@ int main(int argc, char** argv) {
     if (only >= 0 && level != only) continue;
     const std::string file = fs::path(list.BuildList()[level]).stem().string();
     std::vector<std::string> lines;
-    for (const std::string& size : sizes) {
+    for (const std::string& screenSize : sizes)
+    for (const int textSize : textSizes) {
+      const std::string size = screenSize + (textSize == 100 ? "" : " (text " + std::to_string(textSize) + " %)");
       int w = 0, h = 0;
-      if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-        std::fprintf(stderr, "level_lint: --size %s: expected WxH\n", size.c_str());
+      if (std::sscanf(screenSize.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+        std::fprintf(stderr, "level_lint: --size %s: expected WxH\n", screenSize.c_str());
         return 2;
       }
       tools::SessionOptions options;
       options.buildList = buildList;
       options.level = level;
-      options.dataDir = (work / (file + "-" + size)).string();
+      options.dataDir = (work / (file + "-" + screenSize + "-" + std::to_string(textSize))).string();
       options.width = w;
       options.height = h;
       tools::LevelSession session(options);
@@ -390,6 +398,11 @@ int main(int argc, char** argv) {
         continue;
       }
       session.Engine().Frame(1.0f / 60.0f);
+      if (textSize != 100) {
+        // After the first frame, which applies the stored setting; the framing fits again on the next.
+        engine::ui::Canvas::SetInterfaceScale(static_cast<float>(textSize) / 100.0f);
+        session.Engine().Frame(1.0f / 60.0f);
+      }
       engine::Scene* scene = session.Engine().Scenes().GetActiveScene();
       if (!scene) {
         lines.push_back(size + ": the level did not load");
@@ -407,7 +420,7 @@ int main(int argc, char** argv) {
         }
     }
     if (lines.empty()) {
-      std::printf("level %d (%s): clear at %zu sizes\n", level, file.c_str(), sizes.size());
+      std::printf("level %d (%s): clear at %zu sizes\n", level, file.c_str(), sizes.size() * textSizes.size());
     } else {
       ++failed;
       for (const std::string& l : lines) std::printf("level %d (%s) at %s\n", level, file.c_str(), l.c_str());

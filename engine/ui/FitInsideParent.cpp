@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/ui/LandscapeRect.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
@@ -18,7 +19,11 @@ void FitInsideParent::Fit() {
   auto* rect = GetSceneObject().GetComponent<RectTransform>();
   RectTransform* parent = rect ? rect->ParentRect() : nullptr;
   if (!parent) return;
-  const float s = FitScale(rect->Size(), parent->Size() - glm::vec2(2.0f * margin));
+  // A landscape set that shrinks the element (a title too big for the side column) is the scale
+  // to fit from: the element only ever gets smaller than that.
+  const auto* landscape = GetSceneObject().GetComponent<LandscapeRect>();
+  const float base = landscape ? landscape->AppliedScale() : 1.0f;
+  const float s = base * FitScale(rect->Size() * base, parent->Size() - glm::vec2(2.0f * margin));
   const glm::vec3 scale(s, s, 1.0f);
   Transform& t = GetTransform();
   if (t.LocalScale() != scale) t.SetLocalScale(scale);

@@ -3,7 +3,8 @@
 // parent's rectangle less a margin, and leaves it at its own size when it fits. A card or a
 // title authored for the reference screen then stays whole on a narrow screen or at a large
 // interface size (Canvas::InterfaceScale), instead of running off the screen's edges. Only the
-// element's scale is touched: its anchors, size and position stay as authored.
+// element's scale is touched: its anchors, size and position stay as authored. Beside a
+// LandscapeRect, the landscape set's scale is where the fit starts.
 
 #include <glm/vec2.hpp>
 

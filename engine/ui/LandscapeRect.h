@@ -28,6 +28,9 @@ class LandscapeRect : public Component {
   static bool IsLandscape();
   // Puts the set for the orientation into the element's RectTransform if it is not there yet.
   void Apply(bool landscape);
+  // The scale the set in place asks for: `scale` in landscape, 1 in portrait (or before the first
+  // layout pass). A FitInsideParent beside it fits the element from this scale, not from 1.
+  float AppliedScale() const { return _applied == 1 ? scale : 1.0f; }
 
   static void Describe(data::Kind<LandscapeRect>& k);
   const char* KindName() const override { return "LandscapeRect"; }

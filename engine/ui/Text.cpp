@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
@@ -19,6 +20,28 @@ void Text::Draw(render::OverlayContext& context) {
   if (pixels < 1.0f) return;
   ImFont* font = context.fontFor(pixels, fontStyle == FontStyle::Bold);
   if (!font) return;
+  if (shrinkToFit) {
+    // Measured at the full size, each line between newlines, then drawn at the size that fits.
+    float widest = 0.0f;
+    int count = 0;
+    for (const char *p = text.c_str(), *end = p + text.size(); p <= end; ++count) {
+      const char* nl = p;
+      while (nl < end && *nl != '\n') ++nl;
+      widest = std::max(widest, font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, p, nl).x);
+      p = nl + 1;
+    }
+    float fit = 1.0f;
+    if (widest > box.Width() && widest > 0.0f) fit = std::max(box.Width(), 0.0f) / widest;
+    const float tall = pixels * lineSpacing * static_cast<float>(count);
+    if (tall > box.Height() && tall > 0.0f) fit = std::min(fit, std::max(box.Height(), 0.0f) / tall);
+    if (fit < 1.0f) {
+      pixels *= fit;
+      if (pixels < 1.0f) return;
+      font = context.fontFor(pixels, fontStyle == FontStyle::Bold);
+      if (!font) return;
+    }
+  }
+  const bool wrapLines = wrap && !shrinkToFit;
 
   // Break into lines: at newlines, and at the box width when wrapping.
   struct Line {
@@ -30,14 +53,14 @@ void Text::Draw(render::OverlayContext& context) {
   const char* s = text.c_str();
   const char* end = s + text.size();
   float fontScale = pixels / font->FontSize;
-  float wrapWidth = wrap ? std::max(1.0f, box.Width()) : FLT_MAX;
+  float wrapWidth = wrapLines ? std::max(1.0f, box.Width()) : FLT_MAX;
   while (s <= end) {
     const char* nl = s;
     while (nl < end && *nl != '\n') ++nl;
     const char* p = s;
     do {
       const char* lineEnd = nl;
-      if (wrap) {
+      if (wrapLines) {
         lineEnd = font->CalcWordWrapPositionA(fontScale, p, nl, wrapWidth);
         if (lineEnd == p && p < nl) ++lineEnd;  // a single glyph wider than the box
       }
@@ -70,6 +93,7 @@ void Text::Describe(data::Kind<Text>& k) {
   k.Field("FontStyle", &Text::fontStyle);
   k.Field("Wrap", &Text::wrap);
   k.Field("LineSpacing", &Text::lineSpacing).Range(0.1f, 10.0f);
+  k.Field("ShrinkToFit", &Text::shrinkToFit);
 }
 
 }  // namespace engine::ui

@@ -1,7 +1,8 @@
 #pragma once
 // A text element in DejaVu Sans: size in canvas units, nine-way alignment inside its
 // rectangle, colour, bold or regular, lines wrapped at the rectangle's width (or left to run
-// over it).
+// over it), or kept whole and drawn smaller when they would not fit it (shrinkToFit: a title
+// in a slot that narrows on a tall phone or at a large interface size).
 
 #include <string>
 
@@ -23,6 +24,7 @@ class Text : public Graphic {
   FontStyle fontStyle = FontStyle::Normal;
   bool wrap = true;
   float lineSpacing = 1.0f;
+  bool shrinkToFit = false;  // no wrapping: the size drops until every line fits the rectangle
 
   const std::string& GetText() const { return text; }
   void SetText(std::string value) { text = std::move(value); }

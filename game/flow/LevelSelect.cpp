@@ -1,5 +1,7 @@
 #include "game/flow/LevelSelect.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
@@ -63,8 +65,55 @@ void LevelSelect::OnSyncStart() {
   });
 }
 
+LevelSelect::GridFit LevelSelect::FitGrid(int count, glm::vec2 card, glm::vec2 spacing, glm::vec2 room, int preferredColumns) {
+  GridFit best;
+  best.scale = -1.0f;
+  count = std::max(count, 1);
+  for (int columns = 1; columns <= count; ++columns) {
+    const int rows = (count + columns - 1) / columns;
+    const glm::vec2 whole(columns * card.x + (columns - 1) * spacing.x, rows * card.y + (rows - 1) * spacing.y);
+    float scale = 1.0f;
+    if (whole.x > 0.0f) scale = std::min(scale, room.x / whole.x);
+    if (whole.y > 0.0f) scale = std::min(scale, room.y / whole.y);
+    scale = std::max(scale, 0.05f);
+    const bool larger = scale > best.scale + 1e-4f;
+    const bool asLargeAndNearer = std::abs(scale - best.scale) <= 1e-4f &&
+                                  std::abs(columns - preferredColumns) < std::abs(best.columns - preferredColumns);
+    if (larger || asLargeAndNearer) best = {columns, scale};
+  }
+  return best;
+}
+
+void LevelSelect::LateUpdate() {
+  if (_isOpen) LayOutCards();
+}
+
+void LevelSelect::LayOutCards() {
+  engine::ui::RectTransform* grid = _grid.Get();
+  if (!grid || _cards.empty()) return;
+  const glm::vec2 room = grid->Size();
+  if (room == _laidOutFor) return;
+  _laidOutFor = room;
+  const int count = static_cast<int>(_cards.size());
+  const GridFit fit = FitGrid(count, _cardSize, _spacing, room, std::max(1, _columns));
+  const glm::vec2 step = (_cardSize + _spacing) * fit.scale;
+  for (int i = 0; i < count; ++i) {
+    engine::ui::RectTransform* rect = _cards[static_cast<size_t>(i)];
+    const int col = i % fit.columns, row = i / fit.columns;
+    const int inRow = std::min(fit.columns, count - row * fit.columns);
+    const float rowWidth = inRow * _cardSize.x * fit.scale + (inRow - 1) * _spacing.x * fit.scale;
+    rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
+    rect->pivot = {0.5f, 1.0f};
+    rect->sizeDelta = _cardSize;
+    rect->anchoredPosition = {-rowWidth * 0.5f + _cardSize.x * fit.scale * 0.5f + col * step.x, -row * step.y};
+    rect->GetTransform().SetLocalScale(glm::vec3(fit.scale, fit.scale, 1.0f));
+    rect->SetLayoutDirty();
+  }
+}
+
 void LevelSelect::Open() {
   if (!_built) BuildCards();
+  LayOutCards();
   SetActive(_view.Get(), true);
   _isOpen = true;
 }
@@ -92,9 +141,10 @@ void LevelSelect::BuildCards() {
   }
   const auto& buildList = engine::Engine::Get().Scenes().BuildList();
   int levels = static_cast<int>(buildList.size()) - 1;
+  _cards.reserve(static_cast<size_t>(std::max(levels, 0)));
+  _laidOutFor = glm::vec2(-1.0f);
   int current = SceneProgression->CurrentScene();
   int reached = std::min(SceneProgression->LevelReached(), levels);
-  int columns = std::max(1, _columns);
   const engine::Settings& settings = engine::Engine::Get().GetSettings();
   for (int level = 1; level <= levels; ++level) {
     std::string error;
@@ -107,16 +157,7 @@ void LevelSelect::BuildCards() {
     const bool locked = level > reached;
     bool done = level < current;
     bool next = level == current;
-    int i = level - 1, col = i % columns, row = i / columns;
-    int inRow = std::min(columns, levels - row * columns);
-    if (auto* rect = card->GetComponent<engine::ui::RectTransform>()) {
-      rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
-      rect->pivot = {0.5f, 1.0f};
-      rect->sizeDelta = _cardSize;
-      float rowWidth = inRow * _cardSize.x + (inRow - 1) * _spacing.x;
-      rect->anchoredPosition = {-rowWidth * 0.5f + _cardSize.x * 0.5f + col * (_cardSize.x + _spacing.x),
-                                -row * (_cardSize.y + _spacing.y)};
-    }
+    if (auto* rect = card->GetComponent<engine::ui::RectTransform>()) _cards.push_back(rect);
     if (auto* image = card->GetComponent<engine::ui::Image>())
       image->color = locked ? _lockedColor : next ? _nextColor : done ? _doneColor : _playedColor;
     if (engine::SceneObject* pose = Child(*card, "Pose"))

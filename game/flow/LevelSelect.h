@@ -9,10 +9,13 @@
 //
 // The cards are built from an object template (`_cardTemplate`, "LevelCard") with the children
 // Pose (RawImage), Number (Text), Stars (Text), Done, Next and Locked (marks shown or hidden);
-// the card's own Image takes `_doneColor`, `_nextColor`, `_playedColor` or `_lockedColor`. They are laid out in rows of `_columns`
-// from the top of `_grid`.
+// the card's own Image takes `_doneColor`, `_nextColor`, `_playedColor` or `_lockedColor`. They are laid out in rows
+// from the top of `_grid`, centred: as many columns (at least `_columns` where they fit) and as large
+// (at most `_cardSize`) as lets every card fit inside the grid's rectangle, laid out again whenever
+// that rectangle changes (a rotation, a resize, the text size setting).
 
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -44,8 +47,20 @@ class LevelSelect : public framework::InjectedMono {
   const char* KindName() const override { return "LevelSelect"; }
   static void Describe(engine::data::Kind<LevelSelect>& k);
 
+  struct GridFit {
+    int columns = 1;
+    float scale = 1.0f;  // of every card, at most 1
+  };
+  // The columns and card scale that fit `count` cards of `card` size with `spacing` into `room`
+  // (canvas units) at the largest scale; of the same scale, the one nearest `preferredColumns`.
+  static GridFit FitGrid(int count, glm::vec2 card, glm::vec2 spacing, glm::vec2 room, int preferredColumns);
+
+ protected:
+  void LateUpdate() override;
+
  private:
   void BuildCards();
+  void LayOutCards();
 
   engine::Ref<engine::SceneObject> _view;
   engine::Ref<engine::ui::Button> _openButton;
@@ -61,6 +76,8 @@ class LevelSelect : public framework::InjectedMono {
   glm::vec4 _lockedColor{0.45f, 0.5f, 0.58f, 1.0f};
   bool _isOpen = false;
   bool _built = false;
+  std::vector<engine::ui::RectTransform*> _cards;  // built once, in level order
+  glm::vec2 _laidOutFor{-1.0f};                   // the grid size the cards are placed for
 };
 
 }  // namespace game::flow

@@ -194,6 +194,39 @@ TEST(InterfaceSize, ScalesTheCanvasAndShrinksWhatNoLongerFits) {
   Canvas::SetInterfaceScale(1.0f);
 }
 
+// A title drawn smaller in landscape keeps that size where it fits and shrinks on from it, not
+// from its portrait size, where it does not.
+TEST(InterfaceSize, AnElementFitsFromItsLandscapeScale) {
+  Engine engine(Screen({960, 540}));
+  engine.Scenes().CreateScene("t");
+  SceneObject* root = SceneObject::Create("Canvas");
+  root->AddComponent<Canvas>()->matchWidthOrHeight = 0.0f;
+  auto* title = Element("Title", &root->GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 100});
+  auto* landscape = title->GetSceneObject().AddComponent<LandscapeRect>();
+  landscape->anchorMin = landscape->anchorMax = landscape->pivot = {0.5f, 0.5f};
+  landscape->sizeDelta = {800, 100};
+  landscape->scale = 0.5f;
+  title->GetSceneObject().AddComponent<FitInsideParent>();
+  const float unit = 960.0f / 1080.0f;  // pixels per canvas unit at 100 %
+  struct Case {
+    float userScale, pixels;
+  } cases[] = {
+      {1.0f, 400.0f * unit},              // 400 units shown in 1040 of room
+      {3.0f, 800.0f * 0.4f * 3.0f * unit},  // 360 units across, 320 of room: from 0.5 down to 0.4
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userScale);
+    Canvas::SetInterfaceScale(c.userScale);
+    for (int i = 0; i < 2; ++i) {
+      Canvas::LayoutAll();
+      engine.Frame(1.0f / 60.0f);
+    }
+    Canvas::LayoutAll();
+    EXPECT_NEAR(title->WorldRect().Width(), c.pixels, 0.5f);
+  }
+  Canvas::SetInterfaceScale(1.0f);
+}
+
 TEST(InterfaceSize, EveryEngineStartsAsAuthoredEvenWhereAnEarlierOneLay) {
   // Sessions replayed one after another make each engine in the same place: the size one player
   // chose must not carry over to the next.

@@ -200,7 +200,7 @@ TEST_F(GameScreensTest, TheHudTakesTheSidesInLandscapeAndKeepsOutOfTheInsets) {
         EXPECT_GE(r.min.x, 0.0f) << p;
         for (size_t i = 0; i < rects.size(); ++i)
           EXPECT_FALSE(r.min.x < rects[i].max.x && r.max.x > rects[i].min.x && r.min.y < rects[i].max.y && r.max.y > rects[i].min.y)
-              << p << " lies over " << hud[i];
+              << p << " lies over " << hud[i] << " (" << r.min.y << ".." << r.max.y << " against " << rects[i].min.y << ".." << rects[i].max.y << ")";
         rects.push_back(r);
       }
     }
@@ -212,6 +212,82 @@ TEST_F(GameScreensTest, TheHudTakesTheSidesInLandscapeAndKeepsOutOfTheInsets) {
     EXPECT_NEAR(r.min.x, portrait[i].min.x, 0.01f) << hud[i];
     EXPECT_NEAR(r.max.y, portrait[i].max.y, 0.01f) << hud[i];
   }
+}
+
+// At every screen size and every interface size the text size setting offers, no element of the
+// HUD lies over another, the hint and skip buttons too (laid out before they first show), and
+// every one stays on the screen.
+TEST_F(GameScreensTest, TheHudHoldsAtEveryScreenAndInterfaceSize) {
+  TapToStart();
+  const char* hud[] = {"LevelText", "Settings/Open", "GameScreen/View/Replay", "GameScreen/View/PoseCard",
+                       "Money/Panel", "PlayAids/Hint", "PlayAids/Skip"};
+  for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 2520), glm::ivec2(1536, 2048), glm::ivec2(960, 540),
+                          glm::ivec2(2340, 1080), glm::ivec2(2048, 1536)})
+    for (float scale : {1.0f, 1.25f, 1.5f}) {
+      SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " at " << scale * 100.0f << " %");
+      engine.SetScreenSize(size);
+      engine::ui::Canvas::SetInterfaceScale(scale);
+      Step(1);
+      for (auto* c : engine.Scenes().GetActiveScene()->FindAll<engine::ui::Canvas>(true))
+        if (c->IsRootCanvas()) c->UpdateLayout();
+      std::vector<engine::ui::Rect> rects;
+      for (const char* p : hud) {
+        const engine::ui::Rect r = At(p)->GetComponent<engine::ui::RectTransform>()->WorldRect();
+        EXPECT_TRUE(r.min.x >= -0.01f && r.min.y >= -0.01f && r.max.x <= size.x + 0.01f && r.max.y <= size.y + 0.01f)
+            << p << " leaves the screen";
+        for (size_t i = 0; i < rects.size(); ++i)
+          EXPECT_FALSE(r.min.x < rects[i].max.x && r.max.x > rects[i].min.x && r.min.y < rects[i].max.y && r.max.y > rects[i].min.y)
+              << p << " lies over " << hud[i] << " (" << r.min.y << ".." << r.max.y << " against " << rects[i].min.y << ".." << rects[i].max.y << ")";
+        rects.push_back(r);
+      }
+    }
+  engine::ui::Canvas::SetInterfaceScale(1.0f);
+}
+
+// A build of many levels: on a portrait and a landscape screen, at 100 and 150 %, every level's
+// card lies inside the level select's grid, on the screen, clear of the others and of BACK.
+TEST_F(GameScreensTest, EveryLevelCardFitsTheScreenAtEverySize) {
+  std::vector<std::string> build{"boot"};
+  for (int i = 1; i <= 40; ++i) build.push_back("level" + std::to_string(i));
+  engine.Scenes().SetBuildList(build);
+  Tap("StartMenu/Overlay/Levels");
+  ASSERT_TRUE(Shown("LevelSelect/View"));
+  for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 2520), glm::ivec2(960, 540), glm::ivec2(2340, 1080)})
+    for (float scale : {1.0f, 1.5f}) {
+      SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " at " << scale * 100.0f << " %");
+      engine.SetScreenSize(size);
+      engine::ui::Canvas::SetInterfaceScale(scale);
+      Step(2);
+      for (auto* c : engine.Scenes().GetActiveScene()->FindAll<engine::ui::Canvas>(true))
+        if (c->IsRootCanvas()) c->UpdateLayout();
+      const engine::ui::Rect grid = At("LevelSelect/View/Grid")->GetComponent<engine::ui::RectTransform>()->WorldRect();
+      const engine::ui::Rect back = At("LevelSelect/View/Back")->GetComponent<engine::ui::RectTransform>()->WorldRect();
+      EXPECT_TRUE(grid.min.x >= 0.0f && grid.min.y >= 0.0f && grid.max.x <= size.x && grid.max.y <= size.y);
+      auto over = [](const engine::ui::Rect& a, const engine::ui::Rect& b) {
+        return a.min.x < b.max.x - 0.01f && a.max.x > b.min.x + 0.01f && a.min.y < b.max.y - 0.01f && a.max.y > b.min.y + 0.01f;
+      };
+      std::vector<engine::ui::Rect> cards;
+      for (int level = 1; level <= 40; ++level) {
+        const std::string path = "LevelSelect/View/Grid/Level" + std::to_string(level);
+        const engine::ui::Rect r = At(path.c_str())->GetComponent<engine::ui::RectTransform>()->WorldRect();
+        EXPECT_TRUE(r.min.x >= grid.min.x - 0.01f && r.min.y >= grid.min.y - 0.01f && r.max.x <= grid.max.x + 0.01f &&
+                    r.max.y <= grid.max.y + 0.01f)
+            << "level " << level << " leaves the grid";
+        EXPECT_FALSE(over(r, back)) << "level " << level << " lies under BACK";
+        if (!cards.empty()) EXPECT_FALSE(over(r, cards.back())) << "level " << level << " lies over the one before";
+        cards.push_back(r);
+      }
+      // The cards are no smaller than the room asks: the last row reaches the grid's bottom or
+      // the widest row its sides.
+      float low = 1e9f, left = 1e9f, right = -1e9f;
+      for (const engine::ui::Rect& r : cards) {
+        low = std::min(low, r.min.y);
+        left = std::min(left, r.min.x);
+        right = std::max(right, r.max.x);
+      }
+      EXPECT_TRUE(low - grid.min.y < 0.2f * grid.Height() || right - left > 0.8f * grid.Width());
+    }
+  engine::ui::Canvas::SetInterfaceScale(1.0f);
 }
 
 namespace {
@@ -275,4 +351,40 @@ TEST_F(FramedLevelTest, ARotationFramesTheLevelAgain) {
   engine.SetScreenSize({540, 960});
   Step(1);
   EXPECT_LT(glm::distance(engine::render::Camera::Main()->GetTransform().Position(), portrait), 1e-3f);
+}
+
+// The start overlay's words lie clear of the level at every screen and interface size: no winch,
+// rope head or character under "TAP TO START" or the line on how to play.
+TEST_F(FramedLevelTest, TheStartOverlaysWordsKeepOffTheLevel) {
+  engine::SceneObject* screens = engine.Scenes().GetActiveScene()->FindRoot("GameScreens");
+  ASSERT_NE(screens, nullptr);
+  for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 2340), glm::ivec2(1536, 2048), glm::ivec2(960, 540),
+                          glm::ivec2(2340, 1080), glm::ivec2(2048, 1536)})
+    for (float scale : {1.0f, 1.5f}) {
+      SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " at " << scale * 100.0f << " %");
+      engine.SetScreenSize(size);
+      engine::ui::Canvas::SetInterfaceScale(scale);
+      Step(1);
+      for (auto* c : engine.Scenes().GetActiveScene()->FindAll<engine::ui::Canvas>(true))
+        if (c->IsRootCanvas()) c->UpdateLayout();
+      auto* camera = engine::render::Camera::Main();
+      for (const char* path : {"StartMenu/Overlay/Title", "StartMenu/Overlay/Hint"}) {
+        engine::Transform* t = screens->GetTransform().Find(path);
+        ASSERT_NE(t, nullptr) << path;
+        ASSERT_TRUE(t->Owner().ActiveInHierarchy()) << path;
+        const engine::ui::Rect words = t->Owner().GetComponent<engine::ui::RectTransform>()->WorldRect();
+        for (const auto& [lo, hi] : game::level::LevelFraming::ContentBoxes(*engine.Scenes().GetActiveScene())) {
+          engine::ui::Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+          for (int i = 0; i < 8; ++i) {
+            const glm::vec2 s(camera->WorldToScreenPoint({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
+            r.min = glm::min(r.min, s);
+            r.max = glm::max(r.max, s);
+          }
+          EXPECT_FALSE(words.min.x < r.max.x && words.max.x > r.min.x && words.min.y < r.max.y && words.max.y > r.min.y)
+              << path << " lies over the level's contents at (" << r.min.x << ", " << r.min.y << ")-(" << r.max.x << ", "
+              << r.max.y << ")";
+        }
+      }
+    }
+  engine::ui::Canvas::SetInterfaceScale(1.0f);
 }
