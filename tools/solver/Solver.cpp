@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ constexpr size_t kTearRopes = 3;
 // (it only waits meanwhile), so the run never stalls; each further child takes a byte and gives
 // it back when it ends. Which child runs when changes no result: results are kept in task order.
 int g_tokensRead = -1, g_tokensWrite = -1;
+// This process runs on a byte of the job server (its parent gives the byte back when it ends).
+bool g_holdingToken = false;
 
 void OpenJobServer(int jobs) {
   int fds[2];
@@ -82,6 +85,15 @@ void GiveToken() {
   const char c = '+';
   if (g_tokensWrite >= 0 && write(g_tokensWrite, &c, 1) < 0) return;
 }
+// Waits for a byte: a process that gave its own back while its children ran takes one again
+// before it plays on. (Bytes are held only by processes that play, so one always comes back.)
+void TakeTokenWaiting() {
+  while (!TakeToken()) {
+    if (g_tokensRead < 0) return;
+    pollfd p{g_tokensRead, POLLIN, 0};
+    poll(&p, 1, 500);
+  }
+}
 
 // Runs each task in a forked child (one at once, more while the job server has bytes) and returns
 // what each wrote, in task order. A child that ends without a result, or outlives the timeout, is
@@ -101,6 +113,12 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
   for (size_t i = 0; i < tasks.size(); ++i) queue.push_back({i, 0});
   std::reverse(queue.begin(), queue.end());
   std::vector<Running> running;
+  // While its children play, this process only waits: its byte goes to them.
+  const bool held = g_holdingToken && !tasks.empty();
+  if (held) {
+    g_holdingToken = false;
+    GiveToken();
+  }
   auto launch = [&](size_t task, int attempt, bool token) {
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -117,6 +135,7 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
       tools::EndWithParent(parent);
       close(fds[0]);
       for (auto& r : running) close(r.fd);
+      g_holdingToken = token;
       std::string text = tasks[task]();
       size_t done = 0;
       while (done < text.size()) {
@@ -178,7 +197,20 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
       running.erase(running.begin() + static_cast<long>(i));
     }
   }
+  if (held) {
+    TakeTokenWaiting();
+    g_holdingToken = true;
+  }
   return out;
+}
+
+// Set, in memory every process of a solve shares, once a tear is found while tears are looked for
+// only until the first.
+volatile int* g_tearFound = nullptr;
+
+bool TearLookedFor(const SolverOptions& o, const LevelReport& R) {
+  if (o.countTears) return true;
+  return R.trap && !(g_tearFound && *g_tearFound);
 }
 
 // ---- playing ---------------------------------------------------------------------------------
@@ -352,6 +384,7 @@ json AnyTear(Level& L, const Context& C, const std::vector<int>& used) {
     if (!j.is_object()) return json();
     torn = torn || j.value("torn", false);
   }
+  if (torn && g_tearFound) *g_tearFound = 1;
   return torn;
 }
 
@@ -446,7 +479,7 @@ json Leaf(Level& L, const Context& C, const std::vector<int>& a) {
   const auto gap = Gap(L);
   leaf["cuffedMatch"] = Matched(gap) || L.result.won;
   bool torn = false;
-  if (used.size() >= 2) {
+  if (used.size() >= 2 && TearLookedFor(*C.options, *C.report)) {
     const json t = AnyTear(L, C, used);
     if (t.is_null()) leaf["failed"] = true;
     torn = t.is_boolean() && t.get<bool>();
@@ -812,6 +845,18 @@ LevelReport SolveLevel(const SolverOptions& o) {
   LevelReport R;
   R.level = o.level;
   R.holdCap = o.holdCap;
+  R.tearsCounted = o.countTears;
+  // The tear found by any process of the solve, while tears are looked for until the first.
+  void* shared = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  g_tearFound = shared == MAP_FAILED ? nullptr : static_cast<volatile int*>(shared);
+  if (g_tearFound) *g_tearFound = 0;
+  struct SharedGuard {
+    void* at;
+    ~SharedGuard() {
+      if (at != MAP_FAILED) munmap(at, sizeof(int));
+      g_tearFound = nullptr;
+    }
+  } sharedGuard{shared};
   tools::SessionOptions so;
   so.buildList = o.buildList;
   so.level = o.level;
@@ -867,6 +912,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
       R.errors.push_back(error.empty() ? "no level " + std::to_string(o.level) + " in the build list" : error);
       return R;
     }
+    R.trap = IsTrapLevel(list.BuildList()[o.level]);
     auto winchIndex = [&](const std::string& path) {
       for (size_t w = 0; w < R.winches.size(); ++w)
         if (R.winches[w].path == path) return static_cast<int>(w);
@@ -1214,7 +1260,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
     const auto a = leaf["a"].get<std::vector<int>>();
     if (Heads(a) < 2) continue;
     const std::vector<int> ropes = ropesOf(a);
-    if (!leaf.value("torn", false)) {
+    if (!leaf.value("torn", false) && TearLookedFor(o, R)) {
       const size_t depth = std::min(kTearRopes, ropes.size());
       std::vector<int> seq;
       std::function<void()> grow = [&]() {
@@ -1496,8 +1542,9 @@ std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOpti
   page += "Plausible: the assignments a player would try (every head on one of the two limbs nearest it on\n";
   page += "screen, or on a limb its pull brings toward the target). Holds: each hold of the shortest win, and\n";
   page += "the shortest to the longest seconds it may take with the others kept. Order: pairs of its ropes\n";
-  page += "that lose with their holds swapped. Naive: the naive strategy's verdict.\n\n";
-  page += "| level | idea | plausible | winning (plausible/all) | holds | order | losing | naive | score |\n";
+  page += "that lose with their holds swapped. Tears: on a trap level, whether an assignment tears a limb\n";
+  page += "(the count when every tear was counted). Naive: the naive strategy's verdict.\n\n";
+  page += "| level | idea | plausible | winning (plausible/all) | holds | order | tears | naive | score |\n";
   page += "|---|---|---|---|---|---|---|---|---|\n";
   for (const LevelReport& r : reports) {
     std::string holds;
@@ -1510,7 +1557,8 @@ std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOpti
     page += "| " + std::to_string(r.level) + " | " + cell(r.idea.empty() ? "-" : r.idea) + " | " +
             std::to_string(r.plausibleAssignments) + " | " + std::to_string(r.plausibleWinning) + "/" +
             std::to_string(r.winning) + " | " + (r.solved ? cell(holds) : "-") + " | " +
-            (r.solved ? std::to_string(r.orderConstraints) : "-") + " | " + std::to_string(r.losing) + " | " +
+            (r.solved ? std::to_string(r.orderConstraints) : "-") + " | " +
+            (r.tearsCounted ? std::to_string(r.losing) : r.trap ? (r.losing > 0 ? "yes" : "none") : "-") + " | " +
             cell(NaiveVerdict(r)) + " | " + (r.solved ? fixed(r.score, 2) : "-") + " |\n";
   }
   page += "\n![difficulty by level](difficulty.png)\n";
