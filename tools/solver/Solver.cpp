@@ -57,8 +57,12 @@ constexpr size_t kTearRopes = 3;
 
 // The run's job server: a pipe holding a byte for every child allowed at once beyond the first,
 // shared by every process of a solve. A process always runs one child of its own without a byte
-// (it only waits meanwhile), so the run never stalls; each further child takes a byte and gives
-// it back when it ends. Which child runs when changes no result: results are kept in task order.
+// (it only waits meanwhile), so the run never stalls; each further child takes a byte, and its
+// parent gives it back when it ends. A process on a byte gives it back while its children play
+// and takes one again before it plays on, so no byte sits with a process that only waits. (The
+// children run without a byte add at most one playing process per level of nesting: a stage
+// waits for its slowest try, and they keep the cores busy meanwhile.) Which child runs when
+// changes no result: results are kept in task order.
 int g_tokensRead = -1, g_tokensWrite = -1;
 // This process runs on a byte of the job server (its parent gives the byte back when it ends).
 bool g_holdingToken = false;
