@@ -128,7 +128,31 @@ bool SolutionPlayer::Tick(engine::Engine& e, float dt) {
         break;
       }
       float t = s.seconds > 0 ? glm::clamp(_elapsed / s.seconds, 0.0f, 1.0f) : 1.0f;
-      p = glm::mix(_from, target, t);
+      if (s.via.empty()) {
+        p = glm::mix(_from, target, t);
+      } else {
+        // Through the waypoints at an even speed on the screen: each leg takes its share of the
+        // travel time by its length.
+        _legs.clear();
+        _legs.push_back(_from);
+        for (const glm::vec3& w : s.via) {
+          glm::vec2 q;
+          if (AimPoint(w, q)) _legs.push_back(q);
+        }
+        _legs.push_back(target);
+        float total = 0.0f;
+        for (size_t k = 1; k < _legs.size(); ++k) total += glm::distance(_legs[k - 1], _legs[k]);
+        float left = t * total;
+        p = target;
+        for (size_t k = 1; k < _legs.size(); ++k) {
+          const float leg = glm::distance(_legs[k - 1], _legs[k]);
+          if (left <= leg && leg > 0.0f) {
+            p = glm::mix(_legs[k - 1], _legs[k], left / leg);
+            break;
+          }
+          left -= leg;
+        }
+      }
       in.QueueMove(p);
       if (_elapsed >= s.seconds + s.settle) {
         in.QueueRelease(target);

@@ -47,6 +47,7 @@ class SolutionPlayer {
   float _elapsed = 0.0f;
   bool _pressed = false;
   glm::vec2 _from{0.0f};
+  std::vector<glm::vec2> _legs;  // a drag's screen points through its waypoints, kept between frames
   std::vector<std::string> _errors;
 };
 

@@ -62,6 +62,23 @@ std::vector<SolutionStep> Steps(const json& list, const std::string& base) {
       } else {
         throw Bad{where, "a drag needs \"onto\" (an object path) or \"to\" (a world point)"};
       }
+      if (s.contains("via")) {
+        const json& list = s["via"];
+        const std::string at = where + "/via";
+        if (!list.is_array() || list.size() > 16) throw Bad{at, "expected a list of at most 16 world points [x, y, z]"};
+        for (size_t k = 0; k < list.size(); ++k) {
+          const json& v = list[k];
+          const std::string pk = at + "/" + std::to_string(k);
+          if (!v.is_array() || v.size() != 3) throw Bad{pk, "expected a world point [x, y, z]"};
+          glm::vec3 p;
+          for (int c = 0; c < 3; ++c) {
+            if (!v[static_cast<size_t>(c)].is_number()) throw Bad{pk, "expected a world point [x, y, z]"};
+            p[c] = v[static_cast<size_t>(c)].get<float>();
+            if (!std::isfinite(p[c])) throw Bad{pk, "expected a world point [x, y, z] of finite numbers"};
+          }
+          step.via.push_back(p);
+        }
+      }
       step.seconds = Seconds(s, "seconds", 0.6f, where);
       step.settle = Seconds(s, "settle", 0.4f, where);
     } else if (s.contains("hold")) {

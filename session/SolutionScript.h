@@ -7,6 +7,7 @@
 //     {"tap": [0.5, 0.3]},                                   viewport point (0..1), e.g. the start overlay
 //     {"drag": "Rig A/RopeHead", "onto": "Hero/Hips/.../LeftHandPoint", "seconds": 0.6, "settle": 0.4},
 //     {"drag": "Rig B/RopeHead", "to": [1.0, 2.5, 0.0]},     a world point instead of an object
+//     {"drag": ..., "onto": ..., "via": [[x, y, z], ...]},    passing these world points on the way
 //     {"hold": "Rig A/Winch", "seconds": 2.0},
 //     {"wait": 1.0}
 //   ],
@@ -28,6 +29,7 @@ struct SolutionStep {
   std::string object;           // drag: the head; hold: the winch
   std::string onto;             // drag: object whose position is the drop point
   std::optional<glm::vec3> to;  // drag: a world drop point
+  std::vector<glm::vec3> via;   // drag: world points the finger passes through, in order (a rope led round a peg)
   glm::vec2 viewport{0.5f};     // tap
   float seconds = 0.5f;         // drag: travel time; hold: hold time; wait: duration
   float settle = 0.4f;          // drag: time held at the drop point before release

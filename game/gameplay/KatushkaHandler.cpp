@@ -44,6 +44,11 @@ void KatushkaHandler::OnSyncStart() {
 void KatushkaHandler::OnFinish(const framework::FinishSignal&) { EndPull(); }
 
 void KatushkaHandler::StartPull() {
+  if (DrumDrivenByWeight) {
+    ++Presses;
+    if (_clickAnimation) _clickAnimation->ClickDown();
+    return;
+  }
   if (_ropeHandler->RopeStrain() > GeneralOf(*this).MaxRopeStrain) return;
   _frameTask = StartTask(PullRope());
   State = KatushkaState::Pull;

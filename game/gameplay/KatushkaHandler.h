@@ -36,6 +36,10 @@ class KatushkaHandler : public framework::InjectedMono {
   engine::Ref<character::IKHandler> ActiveIKHelper;
   // The level's winch coordinator, set by it in its start-up.
   engine::Ref<KatushksSystem> Katushks;
+  // Set by a counterweight hanging on this winch: the weight turns the drum, so a press starts no
+  // pull; it only presses the button and is counted, for the weight to see.
+  bool DrumDrivenByWeight = false;
+  int Presses = 0;
 
   gameplay::RopeHandler* RopeHandler() const { return _ropeHandler.Get(); }
   RopeHead* GetRopeHead() const { return _ropeHead.Get(); }

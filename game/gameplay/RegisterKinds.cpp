@@ -9,6 +9,7 @@
 #include "game/framework/InjectionTable.h"
 #include "game/framework/RegisterKinds.h"
 #include "game/gameplay/ClickAnimation.h"
+#include "game/gameplay/Counterweight.h"
 #include "game/gameplay/DirectionPoint.h"
 #include "game/gameplay/HandcuffHandler.h"
 #include "game/gameplay/KatushkaHandler.h"
@@ -19,6 +20,7 @@
 #include "game/gameplay/RopeHead.h"
 #include "game/gameplay/RopeStrainColor.h"
 #include "game/gameplay/SystemInput.h"
+#include "game/gameplay/WinchLoop.h"
 
 namespace game::gameplay {
 
@@ -43,6 +45,8 @@ void RegisterKinds() {
   registry.Add<ClickAnimation, InjectedMono>("ClickAnimation");
   registry.Add<DirectionPoint, InjectedMono>("DirectionPoint");
   registry.Add<RopeBodyLink>("RopeBodyLink");
+  registry.Add<WinchLoop, InjectedMono>("WinchLoop");
+  registry.Add<Counterweight, InjectedMono>("Counterweight");
 }
 
 }  // namespace game::gameplay

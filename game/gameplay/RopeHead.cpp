@@ -50,6 +50,8 @@ void RopeHead::OnSyncStart() {
   _startPosition = t.Position();
   _startRotation = t.EulerAngles();
   _startParent = t.Parent();
+  _startLocalPosition = t.LocalPosition();
+  if (t.Parent()) _startParentPosition = t.Parent()->Position();
   SignalBus->Sub<&RopeHead::OnFinish>(this);
 }
 
@@ -131,7 +133,11 @@ void RopeHead::ResetPosition() {
   // The reel-back ends in a frame in which the head has already moved on its rope: the way home
   // starts with the next frame, so no frame carries both moves.
   const float oneFrame = engine::Time::Get().deltaTime;
-  engine::tween::Tweens::Move(t, _startPosition, kResetTime).SetDelay(oneFrame);
+  engine::Transform* parent = _startParent.Get();
+  if (parent && t.Parent() == parent && parent->Position() != _startParentPosition)
+    engine::tween::Tweens::LocalMove(t, _startLocalPosition, kResetTime).SetDelay(oneFrame);
+  else
+    engine::tween::Tweens::Move(t, _startPosition, kResetTime).SetDelay(oneFrame);
   engine::tween::Tweens::Rotate(t, engine::EulerToQuat(_startRotation), kResetTime).SetDelay(oneFrame);
 }
 

@@ -73,6 +73,10 @@ class RopeHead : public framework::InjectedMono {
   std::vector<engine::Ref<character::AttachPoint>> _attachPoints;
   glm::vec3 _startRotation{0.0f};
   glm::vec3 _startPosition{0.0f};
+  // Where the head rests on its winch and where the winch stood then: a winch that travels
+  // takes its head home to where the winch is now.
+  glm::vec3 _startLocalPosition{0.0f};
+  glm::vec3 _startParentPosition{0.0f};
   engine::Ref<engine::render::Camera> _camera;
   engine::Ref<engine::Transform> _startParent;
 };

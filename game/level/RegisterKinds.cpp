@@ -15,6 +15,7 @@
 #include "game/level/LevelFraming.h"
 #include "game/level/LevelHelper.h"
 #include "game/level/PlayWinParticles.h"
+#include "game/level/StayStill.h"
 #include "game/level/TutorialPoints.h"
 #include "game/level/TutorialUi.h"
 
@@ -30,6 +31,7 @@ void RegisterKinds() {
   using framework::InjectedMono;
   registry.Add<LevelHelper, InjectedMono>("LevelHelper");
   registry.Add<TutorialPoints, InjectedMono>("TutorialPoints");
+  registry.Add<StayStill, InjectedMono>("StayStill");
   registry.Add<TutorialUi, InjectedMono>("TutorialUi");
   registry.Add<GameUi, InjectedMono>("GameUi");
   registry.Add<GameSounds, InjectedMono>("GameSounds");

@@ -48,10 +48,12 @@ LEVELS = [
     },
     {  # 4: the first trap: the short winch by the left hand is a decoy; cuffed, it tears the arm
         "title": "Careful",
-        "idea": "a trap winch: its rope is too short and tears the arm off", "characters": [0.0],
+        "idea": "a trap winch: its short rope holds the near hand, which the far winch needs; on it, that hand never gets across and a full pull tears the other arm off", "characters": [0.0],
         "winches": {"Near": (1.01, 0.10), "Left": (-1.25, 2.80)},
-        "solution": [("Left", 0, "RightArm", 2.5)],
+        "solution": [("Left", 0, "LeftArm", 2.5)],
         "lose": [("Left", 0, "RightArm", 3.0), ("Near", 0, "LeftArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the left hand", "heads": [("Near", 0, "LeftArm")]}],
     },
     {  # 5: two characters, one rope each
         "title": "Two friends",
@@ -67,10 +69,12 @@ LEVELS = [
     },
     {  # 7: a trap with three ropes
         "title": "Stretch",
-        "idea": "a trap among three ropes", "characters": [0.0],
+        "idea": "a trap among three ropes: the hand under the trap belongs to the low winch, across the body", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightArm", 2.5)],
         "lose": [("Up", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 8: two characters, three ropes
         "title": "Dance",
@@ -87,10 +91,12 @@ LEVELS = [
     },
     {  # 10: a trap beside a raised leg
         "title": "Hop",
-        "idea": "a trap beside a raised leg", "characters": [0.0],
+        "idea": "a trap beside a low winch: the hand under the trap is pulled down by the low winch, not the leg", "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5)],
+        "solution": [("Side", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 11: two characters, four winches, one of them a decoy
         "title": "Mirror",
@@ -100,80 +106,97 @@ LEVELS = [
     },
     {  # 12: three ropes and a trap
         "title": "Finale",
-        "idea": "three ropes and a trap", "characters": [0.0],
+        "idea": "three ropes and a trap: the hand beside the trap is wanted across the body",
+        "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "UR": (1.17, 3.00), "DL": (-1.79, -1.10), "DR": (1.79, -1.10)},
-        "solution": [("UR", 0, "LeftArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
+        "solution": [("UR", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5), ("DR", 0, "LeftLeg", 2.5)],
         "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 13: a hand pulled across the body
         "title": "Reach over", "idea": "limbs that must cross: the left hand pulled across the body to a winch on the other side",
         "characters": [0.0],
         "winches": {"Across": (-1.20, 2.80), "Right": (1.09, 3.00)},
         "solution": [("Across", 0, "LeftArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
     {  # 14: crossing again, with a leg and a decoy
         "title": "Cross step", "idea": "crossing again: the right hand across, a leg out, a winch not needed",
         "characters": [0.0],
         "winches": {"Across": (1.20, 2.80), "Side": (1.79, -0.90), "Top": (-1.09, 3.00)},
         "solution": [("Across", 0, "RightArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
     {  # 15: a character lying on the ground
-        "title": "Lie down", "idea": "a character lying on the ground: a hand and a foot raised",
+        "title": "Lie down", "idea": "a character lying on the ground: the hand past its head raised, not the nearer one, and a foot",
         "characters": [(0.0, "lying")],
         "winches": {"A": (-0.60, 1.60), "B": (1.50, 1.60)},
-        "solution": [("A", 0, "LeftArm", 2.5), ("B", 0, "LeftLeg", 2.5)],
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 16: lying again, both legs up and a decoy
-        "title": "Legs up", "idea": "lying again: both feet raised, a winch not needed",
+        "title": "Legs up", "idea": "lying again: both feet raised and the far hand; the low winch belongs to a foot, not the hand below it",
         "characters": [(0.0, "lying")],
         "winches": {"Low": (0.40, 1.80), "High": (1.90, 1.80), "Head": (-1.60, 2.00)},
-        "solution": [("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+        "solution": [("Head", 0, "RightArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
     {  # 17: lying, crossing and a decoy
         "title": "Sunbathe", "idea": "lying with three ropes and a winch not needed",
         "characters": [(0.0, "lying")],
         "winches": {"A": (-0.60, 1.60), "Low": (0.40, 3.20), "High": (1.90, 1.80), "Far": (-1.90, 3.20)},
         "solution": [("A", 0, "LeftArm", 2.5), ("Low", 0, "RightLeg", 2.5), ("High", 0, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.1, "PullStrainCoefficient": 1},
     },
     # Levels 18, 21 and 23 are orders. Their near winch hangs just above a shoulder: pulled, it
     # raises that hand well past the pose check's tolerance, so the win needs it, and its short
     # rope stays tight afterwards (a rope shorter than 1 does not give while another winch pulls).
     # Pulled last it is harmless; pulled first, the next winch reeled to its limit tears its limb.
     # Every other rope of these levels is long enough to give, so the designed order tears nothing.
+    # A short first hold of the near winch brings its hand in without tightening its rope, and
+    # then nothing tears: the order is what a full hold teaches, not a rule no hold can break, so
+    # these levels declare no order that must lose.
     {  # 18: an order: the high winch first; cuffed and pulled first, the near one tears the arm
         "title": "First things first", "in_turn": True,
-        "idea": "a winch that must be used before another: the high winch first; the near winch held first tears the arm off",
+        "idea": "a winch that must be used before another: the high winch first; the near winch held through first tears the arm off; the low winch takes the far foot",
         "characters": [0.0],
-        "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80)},
-        "solution": [("Left", 0, "RightArm", 2.5), ("Near", 0, "LeftArm", 2.5)],
+        "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80), "Low": (-1.79, -0.90)},
+        "solution": [("Left", 0, "RightArm", 2.5), ("Low", 0, "LeftLeg", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 19: two characters, both hands across
         "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
         "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
         "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 20: crossing beside a trap
-        "title": "Tangle", "idea": "crossing beside a trap: the near winch tears the other arm",
+        "title": "Tangle", "idea": "both hands across beside a trap: the hand under the trap belongs to the low winch",
         "characters": [0.0],
         "winches": {"Near": (-1.01, 0.10), "Across": (-1.20, 2.80), "Side": (1.79, -0.90)},
-        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5)],
+        "solution": [("Across", 0, "LeftArm", 2.5), ("Side", 0, "RightArm", 2.5)],
         "lose": [("Across", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the right hand", "heads": [("Near", 0, "RightArm")]}],
     },
     {  # 21: the order again, with a leg (the side winch stands far enough out for its rope to give)
         "title": "Wait your turn", "in_turn": True,
-        "idea": "the order again: the arm up and the leg out first, the near winch last; held before them, it tears the other arm",
+        "idea": "the order again: the arm up and the far leg out first, the near winch last; held through before them, it tears the other arm",
         "characters": [0.0],
         "winches": {"Near": (-0.45, 1.45), "Up": (1.25, 2.80), "Side": (2.10, -0.90)},
-        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "LeftLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
+        "solution": [("Up", 0, "LeftArm", 2.5), ("Side", 0, "RightLeg", 2.5), ("Near", 0, "RightArm", 2.5)],
         "lose": [("Near", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 3.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
     {  # 22: both arms across
         "title": "Hug", "idea": "both hands across the body at once",
         "characters": [0.0],
         "winches": {"Over left": (-1.20, 2.80), "Over right": (1.20, 2.80), "DL": (-1.79, -1.10)},
         "solution": [("Over left", 0, "LeftArm", 2.5), ("Over right", 0, "RightArm", 2.5), ("DL", 0, "RightLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2, "PullStrainCoefficient": 1},
     },
     {  # 23: the order with two characters
         "title": "After you", "in_turn": True,
@@ -181,6 +204,7 @@ LEVELS = [
         "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"Near": (1.30, 1.45), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
     {  # 24: one stands, one lies
@@ -188,49 +212,86 @@ LEVELS = [
         "characters": [-1.4, (1.0, "lying")], "camera": -11.0,
         "winches": {"A": (-2.40, 2.80), "B": (0.60, 1.80), "C": (2.30, 1.80)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
-    {  # 25: three characters
-        "title": "Three's company", "idea": "three characters, one rope each",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    {  # 25: two characters lying, each raising the hand past its head
+        "title": "Two sleepers", "idea": "two characters lying: each raises the hand past its head, not the nearer one",
+        "characters": [(-1.3, "lying"), (1.3, "lying")], "camera": -12.0,
+        "winches": {"A": (-1.90, 1.60), "B": (0.70, 1.60)},
+        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
     },
-    {  # 26: three characters and a decoy
-        "title": "Choir", "idea": "three characters again, with a winch not needed",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.60, -0.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 2, "LeftArm", 2.5)],
+    {  # 26: one stands, one lies, a hand across and the far hand
+        "title": "Stand and lie", "idea": "one stands and one lies: a hand across the body, the lying one's far hand and foot",
+        "characters": [-1.5, (1.2, "lying")], "camera": -12.0,
+        "winches": {"A": (-2.70, 2.80), "B": (0.60, 1.60), "C": (3.10, 1.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
-    {  # 27: three characters and a trap
-        "title": "Trio", "idea": "three characters and a trap",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"Near": (2.61, 0.10), "A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (3.00, 3.40)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "RightArm", 2.5)],
-        "lose": [("C", 2, "RightArm", 3.0), ("Near", 2, "LeftArm", 0.0)],
+    {  # 27: a trap beside the standing one; its hand goes up across the body
+        "title": "Wake-up call", "idea": "a trap beside the standing one: the hand under it is wanted across the body by the high winch",
+        "characters": [-1.5, (1.2, "lying")], "camera": -12.0,
+        "winches": {"Near": (-2.51, 0.10), "UR": (-0.33, 3.00), "B": (0.60, 1.60)},
+        "solution": [("UR", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5)],
+        "lose": [("UR", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+        "mustLose": [{"why": "the short near rope cuffed on the standing one's right hand",
+                      "heads": [("Near", 0, "RightArm")]}],
     },
-    {  # 28: everything together
-        "title": "All together", "idea": "three characters, a hand across, a trap and a decoy",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"Near": (-2.61, 0.10), "A": (-2.60, 3.40), "B": (0.00, 3.20), "C": (2.60, 2.80),
-                    "D": (2.70, -0.80)},
-        "solution": [("B", 1, "RightArm", 2.5), ("A", 0, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("D", 2, "LeftLeg", 2.5)],
-        "lose": [("A", 0, "LeftArm", 3.0), ("Near", 0, "RightArm", 0.0)],
+    {  # 28: four ropes over two characters
+        "title": "All together", "idea": "four ropes over a standing and a lying character: a hand across, the far hand and both feet",
+        "characters": [-1.5, (1.2, "lying")], "camera": -12.0,
+        "winches": {"A": (-2.70, 2.80), "B": (0.60, 1.60), "C": (1.60, 1.80), "D": (3.10, 1.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("B", 1, "RightArm", 2.5), ("C", 1, "RightLeg", 2.5),
+                     ("D", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
-    {  # 29: three characters, four ropes
-        "title": "Chorus line", "idea": "three characters, four ropes",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "D": (2.70, -0.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("D", 2, "LeftLeg", 2.5)],
+    {  # 29: two lying characters, four ropes
+        "title": "Chorus line", "idea": "two characters lying, four ropes: the far hands and a foot of each",
+        "characters": [(-1.3, "lying"), (1.3, "lying")], "camera": -12.0,
+        "winches": {"A": (-1.90, 1.60), "A2": (-0.90, 1.80), "B": (0.70, 1.60), "C": (3.20, 1.80)},
+        "solution": [("A", 0, "RightArm", 2.5), ("A2", 0, "RightLeg", 2.5), ("B", 1, "RightArm", 2.5),
+                     ("C", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
     },
-    {  # 30: three characters, five ropes, a decoy
-        "title": "Parade", "idea": "three characters, five ropes and a winch not needed",
-        "characters": [-1.6, 0.0, 1.6], "camera": -14.0,
-        "winches": {"A": (-2.60, 2.80), "B": (0.00, 3.20), "C": (2.60, 2.80), "DL": (-2.70, -0.80),
-                    "DR": (2.70, -0.80), "Top": (-1.30, 3.80)},
-        "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "LeftArm", 2.5), ("C", 2, "LeftArm", 2.5),
-                     ("DL", 0, "RightLeg", 2.5), ("DR", 2, "LeftLeg", 2.5)],
+    {  # 30: five ropes, both hands of the standing one across
+        "title": "Parade", "idea": "five ropes: both hands of the standing one across its body, the lying one's far hand and both feet",
+        "characters": [-2.0, (1.2, "lying")], "camera": -13.0,
+        "winches": {"A": (-3.20, 2.80), "UR": (-0.83, 3.00), "B": (0.60, 1.60), "C": (1.60, 1.80), "D": (3.10, 1.80)},
+        "solution": [("A", 0, "LeftArm", 2.5), ("UR", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5),
+                     ("C", 1, "RightLeg", 2.5), ("D", 1, "LeftLeg", 2.5)],
+        "tuning": {"MaxWinPointAttachDistance": 0.2},
+    },
+    {  # 31: a winch that travels round a loop
+        "title": "Carousel",
+        "idea": "a winch that travels round a loop: the hand is drawn toward wherever the winch is when it is held",
+        "characters": [0.0], "camera": -11.0,
+        "winches": {"Loop": (1.80, 2.80)},
+        "loops": {"Loop": {"Radius": [1.8, 0.3], "Period": 6.0, "Phase": 0}},
+        "solution": [("Loop", 0, "LeftArm", 2.5)],
+    },
+    {  # 32: a character that must stay still
+        "title": "Let him sleep",
+        "idea": "a character that must stay still: a rope that moves him loses the level; only the other one is pulled",
+        "characters": [-0.85, 0.85], "camera": -11.0, "still": [0],
+        "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
+        "solution": [("B", 1, "LeftArm", 2.5)],
+    },
+    {  # 33: a counterweight pulls by itself
+        "title": "Dead weight",
+        "idea": "a winch pulled by a falling weight: a tap lets the weight go and it does the pulling, and once let go it cannot be stopped",
+        "characters": [0.0],
+        "winches": {"Weight": (1.30, 3.00), "Left": (-1.09, 3.00)},
+        "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
+        "solution": [("Weight", 0, "LeftArm", 0.2), ("Left", 0, "RightArm", 2.5)],
+    },
+    {  # 34: the weight and the still character together
+        "title": "Night shift",
+        "idea": "a falling weight and a character that must stay still: the weight's head goes on the one awake, and the held winch too",
+        "characters": [-0.85, 0.85], "camera": -11.0, "still": [0],
+        "winches": {"Weight": (2.03, 2.80), "Mid": (0.10, 3.20)},
+        "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
+        "solution": [("Weight", 1, "LeftArm", 0.2), ("Mid", 1, "RightArm", 2.5)],
     },
 ]
 
@@ -285,6 +346,26 @@ def winch_rig(name, p):
     return rig
 
 
+# A counterweight hangs beside its winch, on the side away from the middle, on a cord from the
+# box's bottom; a press on the winch lets it fall, as far as the ground allows.
+WEIGHT_SIDE = 0.6
+WEIGHT_DROP = 0.7
+
+
+def counterweight(rig, fields):
+    """The weight below a winch: a block on a cord, let go by a press on the winch."""
+    x = rig["position"][0]
+    side = -WEIGHT_SIDE if x > 0 else WEIGHT_SIDE
+    cord_id = "%s Cord" % rig["name"]
+    half = round((WEIGHT_DROP - 0.4) / 2, 3)  # from the box's bottom (0.4 below its centre)
+    return {"name": "Weight", "position": [side, -WEIGHT_DROP, 0], "children": [
+        {"name": "Block", "scale": [0.32, 0.32, 0.32],
+         "components": [{"kind": "MeshFilter", "Mesh": "Box"}, {"kind": "MeshRenderer", "Color": "#3c3f46"}]},
+        {"name": "Cord", "id": cord_id, "position": [0, half, 0], "scale": [0.03, half, 0.03],
+         "components": [{"kind": "MeshFilter", "Mesh": "Cylinder"}, {"kind": "MeshRenderer", "Color": "#e8d9b0"}]}],
+        "components": [dict({"kind": "Counterweight", "Floor": GROUND + 0.16, "Cord": {"$ref": cord_id}}, **fields)]}
+
+
 # A character lying down: turned a quarter about the view axis, its feet LYING_SHIFT from where it
 # would stand, its body LYING_LIFT above the ground (the hips' thickness).
 LYING_ROLL = -90
@@ -332,6 +413,12 @@ def lying_arm_sets():
     return sets
 
 
+# The shirt of the Character template, and its colour on a character that must stay still.
+STILL_SHIRT = ["Hips/Spine/Chest/Torso", "Hips/Spine/Chest/LeftShoulderCap", "Hips/Spine/Chest/RightShoulderCap",
+               "Hips/Spine/Waist"]
+STILL_COLOR = "#8fb3d9"
+
+
 def character_pose(entry):
     """A character of the table: its x (standing) or (x, "lying")."""
     if isinstance(entry, tuple):
@@ -343,25 +430,36 @@ def character_name(index, count):
     return "Hero" if count == 1 else "Hero %d" % (index + 1)
 
 
+def drag_step(count, move):
+    """A head dragged onto its limb. A move may name, after its hold, the points (x, y) the finger
+    passes on the way, in order: a rope led round a peg."""
+    winch, who, limb = move[:3]
+    step = {"drag": "Winches/%s Winch/Head" % winch,
+            "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5}
+    if len(move) > 4:
+        step["via"] = [[x, y, 0] for x, y in move[4]]
+        step["seconds"] = 1.6
+    return step
+
+
 def steps(level, moves):
     count = len(level["characters"])
     out = [{"tap": [0.5, 0.4]}, {"wait": 0.3}]
     if level.get("in_turn"):
         # One rope at a time: each head goes on and its winch is held before the next head.
-        for winch, who, limb, hold in moves:
-            out.append({"drag": "Winches/%s Winch/Head" % winch,
-                        "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5})
+        for move in moves:
+            winch, who, limb, hold = move[:4]
+            out.append(drag_step(count, move))
             out.append({"wait": 0.8})
             if hold > 0:
                 out.append({"hold": "Winches/%s Winch" % winch, "seconds": hold})
                 out.append({"wait": 0.5})
         return out
     # All heads first, then the holds in order: the order of the holds is the puzzle.
-    for winch, who, limb, _ in moves:
-        out.append({"drag": "Winches/%s Winch/Head" % winch,
-                    "onto": "%s/%s" % (character_name(who, count), LIMB[limb]), "seconds": 0.8, "settle": 0.5})
+    for move in moves:
+        out.append(drag_step(count, move))
         out.append({"wait": 0.8})
-    for winch, _, _, hold in moves:
+    for winch, _, _, hold in (m[:4] for m in moves):
         if hold <= 0:
             continue
         out.append({"hold": "Winches/%s Winch" % winch, "seconds": hold})
@@ -369,11 +467,48 @@ def steps(level, moves):
     return out
 
 
+def tuning_asset(name, level):
+    """The level's own tuning, when it has some: the game's general tuning with the level's
+    values over it (a tighter pose check, say), written as assets/tuning/levelNN.json. Returns
+    the asset's path for the scene's SystemConfigs, or None to keep the general one."""
+    if not level.get("tuning"):
+        return None
+    with open(os.path.join(ROOT, "tuning", "general.json")) as f:
+        values = json.load(f)
+    values.update(level["tuning"])
+    path = "tuning/%s.json" % name
+    with open(os.path.join(ROOT, path), "w") as f:
+        json.dump(values, f)
+        f.write("\n")
+    return path
+
+
+def must_lose(level):
+    """The level's ideas that must not win, in the solution file's terms: an entry's heads are
+    (winch, character, limb) put on together (other heads free), its order the winches whose
+    first holds come in that order."""
+    count = len(level["characters"])
+    out = []
+    for entry in level.get("mustLose", []):
+        e = {"why": entry["why"]}
+        if "heads" in entry:
+            e["heads"] = [["Winches/%s Winch" % w, "%s/%s" % (character_name(who, count), LIMB[limb])]
+                          for w, who, limb in entry["heads"]]
+        if "order" in entry:
+            e["order"] = ["Winches/%s Winch" % w for w in entry["order"]]
+        out.append(e)
+    return out
+
+
 def scene(number, level):
     name = "level%02d" % number
     count = len(level["characters"])
+    configs = {"CharacterPosition": "poses/%s.json" % name}
+    tuning = tuning_asset(name, level)
+    if tuning:
+        configs["GeneralConfigs"] = tuning
     objects = [
-        {"template": "System", "set": {":SystemConfigs": {"CharacterPosition": "poses/%s.json" % name}}},
+        {"template": "System", "set": {":SystemConfigs": configs}},
         {"template": "Stage"},
         {"template": "GameScreens"},
     ]
@@ -389,9 +524,28 @@ def scene(number, level):
             c["set"] = lying_arm_sets()
         if i > 0:
             c.setdefault("set", {})[":IKHandler"] = {"CharacterId": IDS[i]}
+        if i in level.get("still", ()):
+            # A character that must not be moved: a rope that draws it out of its pose loses.
+            # It wears a pale blue shirt, so the player can tell it from the others.
+            c.setdefault("components", []).append({"kind": "StayStill"})
+            sets = c.setdefault("set", {})
+            for part in STILL_SHIRT:
+                sets["%s:MeshRenderer" % part] = {"Color": STILL_COLOR}
         objects.append(c)
     rigs = [winch_rig(w, p) for w, p in level["winches"].items()]
+    for rig in rigs:
+        loop = level.get("loops", {}).get(rig["name"][:-len(" Winch")])
+        if loop:
+            # A winch that travels round a loop once the level starts; the scene's position is
+            # the loop's point at its phase.
+            rig.setdefault("components", []).append(dict({"kind": "WinchLoop"}, **loop))
+        weight = level.get("weights", {}).get(rig["name"][:-len(" Winch")])
+        if weight is not None:
+            rig.setdefault("children", []).append(counterweight(rig, weight))
     objects.append({"template": "WinchGroup", "children": rigs})
+    # Pegs: fixed rods across the view that ropes wrap over.
+    for k, (px, py) in enumerate(level.get("pegs", ())):
+        objects.append({"template": "Peg", "name": "Peg %d" % (k + 1), "position": [px, py, 0]})
     if "tutorial" in level:
         winch, limb = level["tutorial"]
         objects.append({"name": "Tutorial Points", "components": [{
@@ -420,6 +574,8 @@ def main():
         solution = {"comment": "Level %d, %s." % (number, level["title"]), "steps": steps(level, level["solution"])}
         if "lose" in level:
             solution["lose"] = steps(level, level["lose"])
+        if level.get("mustLose"):
+            solution["mustLose"] = must_lose(level)
         with open(os.path.join(ROOT, "scenes", name + ".solution.json"), "w") as f:
             json.dump(solution, f, indent=1)
             f.write("\n")
