@@ -21,8 +21,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -399,32 +401,110 @@ struct StageTry {
   float gap = 0.0f;
 };
 
-// A stage: each of the winches held for each duration (then the 0.5 s wait), each in its own
-// child from this state. False when a child gave no result.
+// Where a hold presses: the winch's object (the first of that path in the loaded scenes) through
+// the main camera, as the script player aims its press.
+bool HoldPoint(Level& L, const std::string& path, glm::vec2& at) {
+  engine::Engine& e = L.session->Engine();
+  engine::render::Camera* cam = engine::render::Camera::Main();
+  if (!cam) return false;
+  for (auto& scene : e.Scenes().LoadedScenes())
+    if (engine::SceneObject* o = scene->Find(path)) {
+      const glm::vec3 s = cam->WorldToScreenPoint(o->GetTransform().Position());
+      at = {s.x, s.y};
+      return true;
+    }
+  return false;
+}
+
+// Every duration of a stage's winch from one press: the winch is held for the longest duration,
+// and on the frame where a shorter hold would let go, a child forks, lets go there and plays the
+// 0.5 s wait; the longest is played on here. A hold of d seconds is the longest hold up to its
+// last frame, so each child's play is frame for frame the one a hold of d from the stage's state
+// plays, at about half the game time of playing each from the state. A tear while held ends
+// every longer hold at that frame. Per duration (in `durations` order) torn, won, matched, gap;
+// null when a child gave no result.
+json SharedHolds(Level& me, const Context& C, int w, const std::vector<float>& durations) {
+  auto measure = [&me]() {
+    const auto g = Gap(me);
+    return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
+                {"gap", g.absolute}};
+  };
+  std::vector<size_t> byLength(durations.size());
+  for (size_t i = 0; i < byLength.size(); ++i) byLength[i] = i;
+  std::stable_sort(byLength.begin(), byLength.end(), [&](size_t a, size_t b) { return durations[a] < durations[b]; });
+  std::vector<json> out(durations.size());
+  if (durations.empty()) return json::array();
+  const Winch& winch = C.report->winches[w];
+  const float longest = durations[byLength.back()];
+  glm::vec2 from{0.0f};
+  const bool aimed = HoldPoint(me, winch.path, from);
+  session::SolutionPlayer player({HoldStep(winch, longest), Wait(0.5f)});
+  // The press frame.
+  player.Tick(me.session->Engine(), me.dt);
+  me.session->Frames(me.result, 1);
+  float elapsed = 0.0f;  // summed as the script player sums a hold's seconds
+  size_t next = 0;
+  bool failed = false;
+  while (!player.Done()) {
+    if (me.result.lost) break;
+    if (player.StepIndex() == 0) {
+      const float after = elapsed + me.dt;
+      // The holds that let go on this frame, the longest excepted (played on here).
+      while (aimed && next + 1 < byLength.size() && after >= durations[byLength[next]]) {
+        const size_t i = byLength[next++];
+        const auto results = ForkAll(me, C.options->childTimeout, {[&from](Level& child) {
+                                       engine::Input& in = child.session->Engine().GetInput();
+                                       in.QueueMove(from);
+                                       in.QueueRelease(from);
+                                       child.session->Frames(child.result, 1);
+                                       if (!child.result.lost) PlayFor(child, 0.5f, [&]() { return child.result.lost; });
+                                       ++child.sessions;
+                                       const auto g = Gap(child);
+                                       return json{{"torn", child.result.lost}, {"won", child.result.won},
+                                                   {"matched", Matched(g) && !child.result.lost}, {"gap", g.absolute}};
+                                     }});
+        if (!results[0].is_object()) failed = true;
+        out[i] = results[0];
+      }
+      elapsed = after;
+    }
+    player.Tick(me.session->Engine(), me.dt);
+    me.session->Frames(me.result, 1);
+  }
+  if (failed) return json();
+  // The holds not let go yet: a tear ended them all at this frame, or the longest played out.
+  for (; next < byLength.size(); ++next) {
+    out[byLength[next]] = measure();
+    ++me.sessions;
+  }
+  return out;
+}
+
+// A stage: each of the winches held for each duration (then the 0.5 s wait), the durations of a
+// winch from one press (SharedHolds), each winch in its own child from this state. False when a
+// child gave no result.
 bool TryHolds(Level& L, const Context& C, const std::vector<int>& winches, std::vector<StageTry>& tries) {
   tries.clear();
   std::vector<std::function<json(Level&)>> bodies;
-  for (int w : winches)
-    for (float d : C.durations) {
-      tries.push_back({w, d});
-      bodies.push_back([&C, w, d](Level& me) {
-        Play(me, {HoldStep(C.report->winches[w], d), Wait(0.5f)}, [&]() { return me.result.lost; });
-        ++me.sessions;
-        auto g = Gap(me);
-        return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
-                    {"gap", g.absolute}};
-      });
-    }
-  const auto results = ForkAll(L, C.options->childTimeout, bodies);
-  for (size_t i = 0; i < tries.size(); ++i) {
-    const json& j = results[i];
-    if (!j.is_object()) return false;
-    tries[i].torn = j.value("torn", true);
-    tries[i].won = j.value("won", false);
-    tries[i].matched = j.value("matched", false);
-    tries[i].gap = j.value("gap", 1e9f);
+  for (int w : winches) {
+    for (float d : C.durations) tries.push_back({w, d});
+    bodies.push_back([&C, w](Level& me) { return json{{"tries", SharedHolds(me, C, w, C.durations)}}; });
   }
-  return true;
+  const auto results = ForkAll(L, C.options->childTimeout, bodies);
+  size_t at = 0;
+  for (const json& r : results) {
+    if (!r.is_object() || !r.contains("tries") || !r["tries"].is_array() || r["tries"].size() != C.durations.size())
+      return false;
+    for (const json& j : r["tries"]) {
+      if (!j.is_object()) return false;
+      StageTry& t = tries[at++];
+      t.torn = j.value("torn", true);
+      t.won = j.value("won", false);
+      t.matched = j.value("matched", false);
+      t.gap = j.value("gap", 1e9f);
+    }
+  }
+  return at == tries.size();
 }
 
 // The kept try of a stage: a match first (the shortest), then the closest pose; none when every
