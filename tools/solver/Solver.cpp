@@ -1468,20 +1468,91 @@ LevelReport SolveLevel(const SolverOptions& o) {
   }
   wins.insert(wins.end(), turnWins.begin(), turnWins.end());
 
+  // Each distinct script is played once in a solve (a candidate met again is answered from the
+  // first play), and the scripts that drag the same heads onto the same limbs before their first
+  // hold share those drags: one child plays them and forks a child per script where the holds
+  // begin. Every play is frame for frame the one the whole script plays from the started level.
+  std::map<std::string, std::string> played;  // script (JSON) -> its outcome
   auto confirm = [&](const std::vector<Candidate>& list) {
+    std::vector<std::string> keys;
+    std::vector<std::vector<SolutionStep>> scripts;
+    std::map<std::string, std::vector<size_t>> groups;  // the steps before the first hold -> new scripts
+    std::vector<std::string> groupOrder;
+    for (const Candidate& c : list) {
+      auto steps = ScriptFor(R.winches, R.limbs, c.a, c.plan, 0.0f, c.inTurn);
+      steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
+      const std::string key = ScriptToJson(steps);
+      keys.push_back(key);
+      if (played.count(key) || std::find(keys.begin(), keys.end() - 1, key) != keys.end() - 1) continue;
+      size_t first = 0;
+      while (first < steps.size() && steps[first].kind != SolutionStep::Kind::Hold) ++first;
+      const std::string prefix = ScriptToJson({steps.begin(), steps.begin() + static_cast<long>(first)});
+      if (!groups.count(prefix)) groupOrder.push_back(prefix);
+      groups[prefix].push_back(scripts.size());
+      scripts.push_back(std::move(steps));
+    }
+    std::vector<std::string> scriptKeys;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!played.count(keys[i]) && std::find(scriptKeys.begin(), scriptKeys.end(), keys[i]) == scriptKeys.end())
+        scriptKeys.push_back(keys[i]);
+    // The end of a play: on to the finish (at most 3.5 s more), then its outcome.
+    auto outcome = [](Level& me, long long end) {
+      if (!Finished(me)) PlayFor(me, 3.5f, [&]() { return Finished(me); });
+      const bool won = me.result.won && !me.result.limbTorn;
+      return json{{"won", won}, {"after", me.result.finishFrame >= 0 ? me.result.finishFrame - end : 0}};
+    };
     std::vector<std::function<std::string()>> t;
-    for (const Candidate& c : list)
-      t.push_back(forkTask([&, c](Level& me) {
-        auto steps = ScriptFor(R.winches, R.limbs, c.a, c.plan, 0.0f, c.inTurn);
-        steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
-        Play(me, steps, [&]() { return Finished(me); });
-        const long long end = me.result.frames;
-        if (!Finished(me)) PlayFor(me, 3.5f, [&]() { return Finished(me); });
-        ++me.sessions;
-        const bool won = me.result.won && !me.result.limbTorn;
-        return json{{"won", won}, {"after", me.result.finishFrame >= 0 ? me.result.finishFrame - end : 0}};
+    std::vector<std::vector<size_t>> members;
+    members.reserve(groupOrder.size());  // the tasks keep pointers to their groups
+    for (const std::string& prefix : groupOrder) {
+      members.push_back(groups[prefix]);
+      const std::vector<size_t>* m = &members.back();
+      t.push_back(forkTask([&, m](Level& me) {
+        const auto& first = scripts[m->front()];
+        size_t at = 0;
+        while (at < first.size() && first[at].kind != SolutionStep::Kind::Hold) ++at;
+        Play(me, {first.begin(), first.begin() + static_cast<long>(at)}, [&]() { return Finished(me); });
+        json results = json::array();
+        if (Finished(me)) {
+          // Ended in the shared drags: every script of the group ends there alike.
+          const long long end = me.result.frames;
+          const json j = outcome(me, end);
+          for (size_t k = 0; k < m->size(); ++k) {
+            results.push_back(j);
+            ++me.sessions;
+          }
+          return json{{"results", results}};
+        }
+        std::vector<std::function<json(Level&)>> bodies;
+        for (size_t index : *m)
+          bodies.push_back([&, index, at](Level& child) {
+            const auto& steps = scripts[index];
+            Play(child, {steps.begin() + static_cast<long>(at), steps.end()}, [&]() { return Finished(child); });
+            const json j = outcome(child, child.result.frames);
+            ++child.sessions;
+            return j;
+          });
+        for (json& j : ForkAll(me, o.childTimeout, bodies)) {
+          if (j.is_object()) {
+            j.erase("frames");
+            j.erase("sessions");
+          }
+          results.push_back(j);
+        }
+        return json{{"results", results}};
       }));
-    return RunChildren(t, o.childTimeout);
+    }
+    const auto out = RunChildren(t, o.childTimeout * 1000);
+    for (size_t g = 0; g < out.size(); ++g) {
+      json j = json::parse(out[g], nullptr, false);
+      if (!j.is_object() || !j.contains("results") || j["results"].size() != members[g].size()) continue;
+      Absorb(L, j);
+      for (size_t k = 0; k < members[g].size(); ++k)
+        if (j["results"][k].is_object()) played[scriptKeys[members[g][k]]] = j["results"][k].dump();
+    }
+    std::vector<std::string> texts;
+    for (const std::string& key : keys) texts.push_back(played.count(key) ? played[key] : std::string());
+    return texts;
   };
   auto confirmed = confirm(wins);
   float bestWait = 0.0f;
