@@ -446,7 +446,10 @@ json SharedHolds(Level& me, const Context& C, int w, const std::vector<float>& d
   size_t next = 0;
   bool failed = false;
   while (!player.Done()) {
-    if (me.result.lost) break;
+    // Ended while held: a tear ends every longer hold here alike; a win stays a win however long
+    // the hold goes on (a finished level is not lost after), so the longer holds count as wins
+    // unplayed (their pose then weighs nothing: a win is kept before any pose).
+    if (me.result.lost || (me.result.won && player.StepIndex() == 0)) break;
     if (player.StepIndex() == 0) {
       const float after = elapsed + me.dt;
       // The holds that let go on this frame, the longest excepted (played on here).
@@ -472,7 +475,7 @@ json SharedHolds(Level& me, const Context& C, int w, const std::vector<float>& d
     me.session->Frames(me.result, 1);
   }
   if (failed) return json();
-  // The holds not let go yet: a tear ended them all at this frame, or the longest played out.
+  // The holds not let go yet: a tear or a win ended them all at this frame, or the longest played out.
   for (; next < byLength.size(); ++next) {
     out[byLength[next]] = measure();
     ++me.sessions;
