@@ -32,7 +32,9 @@
 //        `countTears`, only on a trap level and only until the first tear.
 //      - Win search (every pair useful): a greedy hold plan. At each stage every winch of the
 //        assignment is tried with every duration (hold step up to the cap, then the 0.5 s
-//        wait; the durations are taps of 0.1, 0.2 and 0.3 s, then every hold step); the one that
+//        wait; the durations are taps of 0.1, 0.2 and 0.3 s, then every hold step: a winch is
+//        pressed once and held for the longest, a child forking on the frame where each shorter
+//        hold lets go, so each is played as from the stage's state); the one that
 //        matches the pose (the win's own measure), or else brings the limbs closest to their
 //        captured places (PoseGap::absolute), is kept and played. A stage that does not improve
 //        the pose ends the search. A plan counts as the assignment's win only when every cuffed
@@ -57,7 +59,8 @@
 //        that); each rope is held by the greedy stage (every duration, the closest pose, on the
 //        last rope the shortest match) once cuffed.
 //   4. Confirmation: every candidate win is played from the started level through the real pose
-//      check until the finish signal; only confirmed wins count. A confirmed win that plays a
+//      check until the finish signal; only confirmed wins count. Each distinct script is played
+//      once a solve, and scripts with the same drags share them (forking where the holds begin). A confirmed win that plays a
 //      must-lose idea beats it.
 //   5. The shortest win's precision and order: each of its holds bisected (to kWindowStep) for the
 //      shortest and longest seconds that still win, the others kept; each pair of its ropes
