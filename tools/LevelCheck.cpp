@@ -22,7 +22,10 @@
 // With --solve it then hands every checked level to the level solver, which searches it from its
 // scene alone, and adds the solver's verdicts: a level fails when the solver finds no win, when a
 // trap level (one with a losing script) has no tearing assignment, or when it is won before any
-// rope is pulled. --max-assignments bounds the solver's search per level.
+// rope is pulled, when a declared losing idea wins, or when the naive strategy wins a level from
+// --naive-loses-from on. --max-assignments bounds the solver's search per level; tears are looked
+// for on trap levels only, until the first (--count-tears: all). --markdown-out and --json-out
+// write the levels page and the figures for the difficulty plot.
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +127,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--solve", solve, "Also search every checked level with the level solver and fail it on the solver's verdicts");
   cli.add_option("--max-assignments", solverBase.maxAssignments, "With --solve: assignments the solver tries per level at most")
       ->check(CLI::Range(1LL, 100000000LL));
+  solverBase.countTears = false;
+  cli.add_flag("--count-tears", solverBase.countTears,
+               "With --solve: count every tearing assignment (else tears are looked for on trap levels, until the first)");
   std::string markdownOut, jsonOut;
   cli.add_option("--markdown-out", markdownOut, "With --solve: write the levels page (docs/levels.md) to this file");
   cli.add_option("--json-out", jsonOut, "With --solve: write the solver's figures per level (for plot_difficulty.py) to this file");

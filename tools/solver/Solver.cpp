@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -56,9 +59,15 @@ constexpr size_t kTearRopes = 3;
 
 // The run's job server: a pipe holding a byte for every child allowed at once beyond the first,
 // shared by every process of a solve. A process always runs one child of its own without a byte
-// (it only waits meanwhile), so the run never stalls; each further child takes a byte and gives
-// it back when it ends. Which child runs when changes no result: results are kept in task order.
+// (it only waits meanwhile), so the run never stalls; each further child takes a byte, and its
+// parent gives it back when it ends. A process on a byte gives it back while its children play
+// and takes one again before it plays on, so no byte sits with a process that only waits. (The
+// children run without a byte add at most one playing process per level of nesting: a stage
+// waits for its slowest try, and they keep the cores busy meanwhile.) Which child runs when
+// changes no result: results are kept in task order.
 int g_tokensRead = -1, g_tokensWrite = -1;
+// This process runs on a byte of the job server (its parent gives the byte back when it ends).
+bool g_holdingToken = false;
 
 void OpenJobServer(int jobs) {
   int fds[2];
@@ -82,6 +91,15 @@ void GiveToken() {
   const char c = '+';
   if (g_tokensWrite >= 0 && write(g_tokensWrite, &c, 1) < 0) return;
 }
+// Waits for a byte: a process that gave its own back while its children ran takes one again
+// before it plays on. (Bytes are held only by processes that play, so one always comes back.)
+void TakeTokenWaiting() {
+  while (!TakeToken()) {
+    if (g_tokensRead < 0) return;
+    pollfd p{g_tokensRead, POLLIN, 0};
+    poll(&p, 1, 500);
+  }
+}
 
 // Runs each task in a forked child (one at once, more while the job server has bytes) and returns
 // what each wrote, in task order. A child that ends without a result, or outlives the timeout, is
@@ -101,6 +119,12 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
   for (size_t i = 0; i < tasks.size(); ++i) queue.push_back({i, 0});
   std::reverse(queue.begin(), queue.end());
   std::vector<Running> running;
+  // While its children play, this process only waits: its byte goes to them.
+  const bool held = g_holdingToken && !tasks.empty();
+  if (held) {
+    g_holdingToken = false;
+    GiveToken();
+  }
   auto launch = [&](size_t task, int attempt, bool token) {
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -117,6 +141,7 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
       tools::EndWithParent(parent);
       close(fds[0]);
       for (auto& r : running) close(r.fd);
+      g_holdingToken = token;
       std::string text = tasks[task]();
       size_t done = 0;
       while (done < text.size()) {
@@ -178,7 +203,20 @@ std::vector<std::string> RunChildren(const std::vector<std::function<std::string
       running.erase(running.begin() + static_cast<long>(i));
     }
   }
+  if (held) {
+    TakeTokenWaiting();
+    g_holdingToken = true;
+  }
   return out;
+}
+
+// Set, in memory every process of a solve shares, once a tear is found while tears are looked for
+// only until the first.
+volatile int* g_tearFound = nullptr;
+
+bool TearLookedFor(const SolverOptions& o, const LevelReport& R) {
+  if (o.countTears) return true;
+  return R.trap && !(g_tearFound && *g_tearFound);
 }
 
 // ---- playing ---------------------------------------------------------------------------------
@@ -352,6 +390,7 @@ json AnyTear(Level& L, const Context& C, const std::vector<int>& used) {
     if (!j.is_object()) return json();
     torn = torn || j.value("torn", false);
   }
+  if (torn && g_tearFound) *g_tearFound = 1;
   return torn;
 }
 
@@ -362,32 +401,113 @@ struct StageTry {
   float gap = 0.0f;
 };
 
-// A stage: each of the winches held for each duration (then the 0.5 s wait), each in its own
-// child from this state. False when a child gave no result.
+// Where a hold presses: the winch's object (the first of that path in the loaded scenes) through
+// the main camera, as the script player aims its press.
+bool HoldPoint(Level& L, const std::string& path, glm::vec2& at) {
+  engine::Engine& e = L.session->Engine();
+  engine::render::Camera* cam = engine::render::Camera::Main();
+  if (!cam) return false;
+  for (auto& scene : e.Scenes().LoadedScenes())
+    if (engine::SceneObject* o = scene->Find(path)) {
+      const glm::vec3 s = cam->WorldToScreenPoint(o->GetTransform().Position());
+      at = {s.x, s.y};
+      return true;
+    }
+  return false;
+}
+
+// Every duration of a stage's winch from one press: the winch is held for the longest duration,
+// and on the frame where a shorter hold would let go, a child forks, lets go there and plays the
+// 0.5 s wait; the longest is played on here. A hold of d seconds is the longest hold up to its
+// last frame, so each child's play is frame for frame the one a hold of d from the stage's state
+// plays, at about half the game time of playing each from the state. A tear while held ends
+// every longer hold at that frame. Per duration (in `durations` order) torn, won, matched, gap;
+// null when a child gave no result.
+json SharedHolds(Level& me, const Context& C, int w, const std::vector<float>& durations) {
+  auto measure = [&me]() {
+    const auto g = Gap(me);
+    return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
+                {"gap", g.absolute}};
+  };
+  std::vector<size_t> byLength(durations.size());
+  for (size_t i = 0; i < byLength.size(); ++i) byLength[i] = i;
+  std::stable_sort(byLength.begin(), byLength.end(), [&](size_t a, size_t b) { return durations[a] < durations[b]; });
+  std::vector<json> out(durations.size());
+  if (durations.empty()) return json::array();
+  const Winch& winch = C.report->winches[w];
+  const float longest = durations[byLength.back()];
+  glm::vec2 from{0.0f};
+  const bool aimed = HoldPoint(me, winch.path, from);
+  session::SolutionPlayer player({HoldStep(winch, longest), Wait(0.5f)});
+  // The press frame.
+  player.Tick(me.session->Engine(), me.dt);
+  me.session->Frames(me.result, 1);
+  float elapsed = 0.0f;  // summed as the script player sums a hold's seconds
+  size_t next = 0;
+  bool failed = false;
+  while (!player.Done()) {
+    // Ended while held: a tear ends every longer hold here alike; a win stays a win however long
+    // the hold goes on (a finished level is not lost after), so the longer holds count as wins
+    // unplayed (their pose then weighs nothing: a win is kept before any pose).
+    if (me.result.lost || (me.result.won && player.StepIndex() == 0)) break;
+    if (player.StepIndex() == 0) {
+      const float after = elapsed + me.dt;
+      // The holds that let go on this frame, the longest excepted (played on here).
+      while (aimed && next + 1 < byLength.size() && after >= durations[byLength[next]]) {
+        const size_t i = byLength[next++];
+        const auto results = ForkAll(me, C.options->childTimeout, {[&from](Level& child) {
+                                       engine::Input& in = child.session->Engine().GetInput();
+                                       in.QueueMove(from);
+                                       in.QueueRelease(from);
+                                       child.session->Frames(child.result, 1);
+                                       if (!child.result.lost) PlayFor(child, 0.5f, [&]() { return child.result.lost; });
+                                       ++child.sessions;
+                                       const auto g = Gap(child);
+                                       return json{{"torn", child.result.lost}, {"won", child.result.won},
+                                                   {"matched", Matched(g) && !child.result.lost}, {"gap", g.absolute}};
+                                     }});
+        if (!results[0].is_object()) failed = true;
+        out[i] = results[0];
+      }
+      elapsed = after;
+    }
+    player.Tick(me.session->Engine(), me.dt);
+    me.session->Frames(me.result, 1);
+  }
+  if (failed) return json();
+  // The holds not let go yet: a tear or a win ended them all at this frame, or the longest played out.
+  for (; next < byLength.size(); ++next) {
+    out[byLength[next]] = measure();
+    ++me.sessions;
+  }
+  return out;
+}
+
+// A stage: each of the winches held for each duration (then the 0.5 s wait), the durations of a
+// winch from one press (SharedHolds), each winch in its own child from this state. False when a
+// child gave no result.
 bool TryHolds(Level& L, const Context& C, const std::vector<int>& winches, std::vector<StageTry>& tries) {
   tries.clear();
   std::vector<std::function<json(Level&)>> bodies;
-  for (int w : winches)
-    for (float d : C.durations) {
-      tries.push_back({w, d});
-      bodies.push_back([&C, w, d](Level& me) {
-        Play(me, {HoldStep(C.report->winches[w], d), Wait(0.5f)}, [&]() { return me.result.lost; });
-        ++me.sessions;
-        auto g = Gap(me);
-        return json{{"torn", me.result.lost}, {"won", me.result.won}, {"matched", Matched(g) && !me.result.lost},
-                    {"gap", g.absolute}};
-      });
-    }
-  const auto results = ForkAll(L, C.options->childTimeout, bodies);
-  for (size_t i = 0; i < tries.size(); ++i) {
-    const json& j = results[i];
-    if (!j.is_object()) return false;
-    tries[i].torn = j.value("torn", true);
-    tries[i].won = j.value("won", false);
-    tries[i].matched = j.value("matched", false);
-    tries[i].gap = j.value("gap", 1e9f);
+  for (int w : winches) {
+    for (float d : C.durations) tries.push_back({w, d});
+    bodies.push_back([&C, w](Level& me) { return json{{"tries", SharedHolds(me, C, w, C.durations)}}; });
   }
-  return true;
+  const auto results = ForkAll(L, C.options->childTimeout, bodies);
+  size_t at = 0;
+  for (const json& r : results) {
+    if (!r.is_object() || !r.contains("tries") || !r["tries"].is_array() || r["tries"].size() != C.durations.size())
+      return false;
+    for (const json& j : r["tries"]) {
+      if (!j.is_object()) return false;
+      StageTry& t = tries[at++];
+      t.torn = j.value("torn", true);
+      t.won = j.value("won", false);
+      t.matched = j.value("matched", false);
+      t.gap = j.value("gap", 1e9f);
+    }
+  }
+  return at == tries.size();
 }
 
 // The kept try of a stage: a match first (the shortest), then the closest pose; none when every
@@ -446,7 +566,7 @@ json Leaf(Level& L, const Context& C, const std::vector<int>& a) {
   const auto gap = Gap(L);
   leaf["cuffedMatch"] = Matched(gap) || L.result.won;
   bool torn = false;
-  if (used.size() >= 2) {
+  if (used.size() >= 2 && TearLookedFor(*C.options, *C.report)) {
     const json t = AnyTear(L, C, used);
     if (t.is_null()) leaf["failed"] = true;
     torn = t.is_boolean() && t.get<bool>();
@@ -812,6 +932,18 @@ LevelReport SolveLevel(const SolverOptions& o) {
   LevelReport R;
   R.level = o.level;
   R.holdCap = o.holdCap;
+  R.tearsCounted = o.countTears;
+  // The tear found by any process of the solve, while tears are looked for until the first.
+  void* shared = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  g_tearFound = shared == MAP_FAILED ? nullptr : static_cast<volatile int*>(shared);
+  if (g_tearFound) *g_tearFound = 0;
+  struct SharedGuard {
+    void* at;
+    ~SharedGuard() {
+      if (at != MAP_FAILED) munmap(at, sizeof(int));
+      g_tearFound = nullptr;
+    }
+  } sharedGuard{shared};
   tools::SessionOptions so;
   so.buildList = o.buildList;
   so.level = o.level;
@@ -867,6 +999,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
       R.errors.push_back(error.empty() ? "no level " + std::to_string(o.level) + " in the build list" : error);
       return R;
     }
+    R.trap = IsTrapLevel(list.BuildList()[o.level]);
     auto winchIndex = [&](const std::string& path) {
       for (size_t w = 0; w < R.winches.size(); ++w)
         if (R.winches[w].path == path) return static_cast<int>(w);
@@ -1214,7 +1347,7 @@ LevelReport SolveLevel(const SolverOptions& o) {
     const auto a = leaf["a"].get<std::vector<int>>();
     if (Heads(a) < 2) continue;
     const std::vector<int> ropes = ropesOf(a);
-    if (!leaf.value("torn", false)) {
+    if (!leaf.value("torn", false) && TearLookedFor(o, R)) {
       const size_t depth = std::min(kTearRopes, ropes.size());
       std::vector<int> seq;
       std::function<void()> grow = [&]() {
@@ -1338,20 +1471,91 @@ LevelReport SolveLevel(const SolverOptions& o) {
   }
   wins.insert(wins.end(), turnWins.begin(), turnWins.end());
 
+  // Each distinct script is played once in a solve (a candidate met again is answered from the
+  // first play), and the scripts that drag the same heads onto the same limbs before their first
+  // hold share those drags: one child plays them and forks a child per script where the holds
+  // begin. Every play is frame for frame the one the whole script plays from the started level.
+  std::map<std::string, std::string> played;  // script (JSON) -> its outcome
   auto confirm = [&](const std::vector<Candidate>& list) {
+    std::vector<std::string> keys;
+    std::vector<std::vector<SolutionStep>> scripts;
+    std::map<std::string, std::vector<size_t>> groups;  // the steps before the first hold -> new scripts
+    std::vector<std::string> groupOrder;
+    for (const Candidate& c : list) {
+      auto steps = ScriptFor(R.winches, R.limbs, c.a, c.plan, 0.0f, c.inTurn);
+      steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
+      const std::string key = ScriptToJson(steps);
+      keys.push_back(key);
+      if (played.count(key) || std::find(keys.begin(), keys.end() - 1, key) != keys.end() - 1) continue;
+      size_t first = 0;
+      while (first < steps.size() && steps[first].kind != SolutionStep::Kind::Hold) ++first;
+      const std::string prefix = ScriptToJson({steps.begin(), steps.begin() + static_cast<long>(first)});
+      if (!groups.count(prefix)) groupOrder.push_back(prefix);
+      groups[prefix].push_back(scripts.size());
+      scripts.push_back(std::move(steps));
+    }
+    std::vector<std::string> scriptKeys;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!played.count(keys[i]) && std::find(scriptKeys.begin(), scriptKeys.end(), keys[i]) == scriptKeys.end())
+        scriptKeys.push_back(keys[i]);
+    // The end of a play: on to the finish (at most 3.5 s more), then its outcome.
+    auto outcome = [](Level& me, long long end) {
+      if (!Finished(me)) PlayFor(me, 3.5f, [&]() { return Finished(me); });
+      const bool won = me.result.won && !me.result.limbTorn;
+      return json{{"won", won}, {"after", me.result.finishFrame >= 0 ? me.result.finishFrame - end : 0}};
+    };
     std::vector<std::function<std::string()>> t;
-    for (const Candidate& c : list)
-      t.push_back(forkTask([&, c](Level& me) {
-        auto steps = ScriptFor(R.winches, R.limbs, c.a, c.plan, 0.0f, c.inTurn);
-        steps.erase(steps.begin(), steps.begin() + 2);  // the tap and its wait are played
-        Play(me, steps, [&]() { return Finished(me); });
-        const long long end = me.result.frames;
-        if (!Finished(me)) PlayFor(me, 3.5f, [&]() { return Finished(me); });
-        ++me.sessions;
-        const bool won = me.result.won && !me.result.limbTorn;
-        return json{{"won", won}, {"after", me.result.finishFrame >= 0 ? me.result.finishFrame - end : 0}};
+    std::vector<std::vector<size_t>> members;
+    members.reserve(groupOrder.size());  // the tasks keep pointers to their groups
+    for (const std::string& prefix : groupOrder) {
+      members.push_back(groups[prefix]);
+      const std::vector<size_t>* m = &members.back();
+      t.push_back(forkTask([&, m](Level& me) {
+        const auto& first = scripts[m->front()];
+        size_t at = 0;
+        while (at < first.size() && first[at].kind != SolutionStep::Kind::Hold) ++at;
+        Play(me, {first.begin(), first.begin() + static_cast<long>(at)}, [&]() { return Finished(me); });
+        json results = json::array();
+        if (Finished(me)) {
+          // Ended in the shared drags: every script of the group ends there alike.
+          const long long end = me.result.frames;
+          const json j = outcome(me, end);
+          for (size_t k = 0; k < m->size(); ++k) {
+            results.push_back(j);
+            ++me.sessions;
+          }
+          return json{{"results", results}};
+        }
+        std::vector<std::function<json(Level&)>> bodies;
+        for (size_t index : *m)
+          bodies.push_back([&, index, at](Level& child) {
+            const auto& steps = scripts[index];
+            Play(child, {steps.begin() + static_cast<long>(at), steps.end()}, [&]() { return Finished(child); });
+            const json j = outcome(child, child.result.frames);
+            ++child.sessions;
+            return j;
+          });
+        for (json& j : ForkAll(me, o.childTimeout, bodies)) {
+          if (j.is_object()) {
+            j.erase("frames");
+            j.erase("sessions");
+          }
+          results.push_back(j);
+        }
+        return json{{"results", results}};
       }));
-    return RunChildren(t, o.childTimeout);
+    }
+    const auto out = RunChildren(t, o.childTimeout * 1000);
+    for (size_t g = 0; g < out.size(); ++g) {
+      json j = json::parse(out[g], nullptr, false);
+      if (!j.is_object() || !j.contains("results") || j["results"].size() != members[g].size()) continue;
+      Absorb(L, j);
+      for (size_t k = 0; k < members[g].size(); ++k)
+        if (j["results"][k].is_object()) played[scriptKeys[members[g][k]]] = j["results"][k].dump();
+    }
+    std::vector<std::string> texts;
+    for (const std::string& key : keys) texts.push_back(played.count(key) ? played[key] : std::string());
+    return texts;
   };
   auto confirmed = confirm(wins);
   float bestWait = 0.0f;
@@ -1496,8 +1700,9 @@ std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOpti
   page += "Plausible: the assignments a player would try (every head on one of the two limbs nearest it on\n";
   page += "screen, or on a limb its pull brings toward the target). Holds: each hold of the shortest win, and\n";
   page += "the shortest to the longest seconds it may take with the others kept. Order: pairs of its ropes\n";
-  page += "that lose with their holds swapped. Naive: the naive strategy's verdict.\n\n";
-  page += "| level | idea | plausible | winning (plausible/all) | holds | order | losing | naive | score |\n";
+  page += "that lose with their holds swapped. Tears: on a trap level, whether an assignment tears a limb\n";
+  page += "(the count when every tear was counted). Naive: the naive strategy's verdict.\n\n";
+  page += "| level | idea | plausible | winning (plausible/all) | holds | order | tears | naive | score |\n";
   page += "|---|---|---|---|---|---|---|---|---|\n";
   for (const LevelReport& r : reports) {
     std::string holds;
@@ -1510,7 +1715,8 @@ std::string LevelsPage(const std::vector<LevelReport>& reports, const SolverOpti
     page += "| " + std::to_string(r.level) + " | " + cell(r.idea.empty() ? "-" : r.idea) + " | " +
             std::to_string(r.plausibleAssignments) + " | " + std::to_string(r.plausibleWinning) + "/" +
             std::to_string(r.winning) + " | " + (r.solved ? cell(holds) : "-") + " | " +
-            (r.solved ? std::to_string(r.orderConstraints) : "-") + " | " + std::to_string(r.losing) + " | " +
+            (r.solved ? std::to_string(r.orderConstraints) : "-") + " | " +
+            (r.tearsCounted ? std::to_string(r.losing) : r.trap ? (r.losing > 0 ? "yes" : "none") : "-") + " | " +
             cell(NaiveVerdict(r)) + " | " + (r.solved ? fixed(r.score, 2) : "-") + " |\n";
   }
   page += "\n![difficulty by level](difficulty.png)\n";

@@ -13,6 +13,7 @@
 // job count or on which child ends first.
 //
 // The search, per level:
+//   0. The naive strategy (NaiveVariants), each distinct script played once from the started level.
 //   1. Pair probes: every winch's head dragged alone onto every limb. A pair is reachable when
 //      the head ends up cuffed to that limb (the head is released on the limb's point, within
 //      MinAttachDistance in x-y; the rope lets out as far as the drag takes it, so reach is
@@ -27,13 +28,21 @@
 //      within a head count), and the level is reported as not searched exhaustively. The drags
 //      of shared prefixes are played once: a process per prefix forks a child per next choice.
 //      - Tear test (two heads or more: a tear needs a second rope near its limit): each cuffed
-//        winch is held alone for the cap; a torn limb makes the assignment a losing one.
+//        winch is held alone for the cap; a torn limb makes the assignment a losing one. Without
+//        `countTears`, only on a trap level and only until the first tear.
 //      - Win search (every pair useful): a greedy hold plan. At each stage every winch of the
 //        assignment is tried with every duration (hold step up to the cap, then the 0.5 s
-//        wait); the one that matches the pose (the win's own measure), or else brings the limbs
-//        closest to their captured places (PoseGap::absolute), is kept and played. A
-//        stage that does not improve the pose ends the search. A plan counts only when every
-//        cuffed winch is held in it (a cuffed, never-held head belongs to a smaller assignment).
+//        wait; the durations are taps of 0.1, 0.2 and 0.3 s, then every hold step: a winch is
+//        pressed once and held for the longest, a child forking on the frame where each shorter
+//        hold lets go, so each is played as from the stage's state); the one that
+//        matches the pose (the win's own measure), or else brings the limbs closest to their
+//        captured places (PoseGap::absolute), is kept and played. A stage that does not improve
+//        the pose ends the search. A plan counts as the assignment's win only when every cuffed
+//        winch is held in it; one that leaves a cuffed head unpulled is still a play a player can
+//        make, judged against the must-lose ideas.
+//      - Must-lose ideas (the solution file's "mustLose"): every assignment holding an idea's
+//        heads is searched whatever its pulls do; an idea's order is searched as a plan whose
+//        winches are first held in that order, and one rope at a time in every order keeping it.
 //   3. In turn: one rope at a time (cuff r1, hold r1, cuff r2, hold r2, ...). The order of two
 //      ropes can matter only when they interact: holding one alone moves the other's limb (the
 //      pair probes record how far every limb moves while a head is held alone; past 1 cm it is
@@ -50,7 +59,12 @@
 //        that); each rope is held by the greedy stage (every duration, the closest pose, on the
 //        last rope the shortest match) once cuffed.
 //   4. Confirmation: every candidate win is played from the started level through the real pose
-//      check until the finish signal; only confirmed wins count.
+//      check until the finish signal; only confirmed wins count. Each distinct script is played
+//      once a solve, and scripts with the same drags share them (forking where the holds begin). A confirmed win that plays a
+//      must-lose idea beats it.
+//   5. The shortest win's precision and order: each of its holds bisected (to kWindowStep) for the
+//      shortest and longest seconds that still win, the others kept; each pair of its ropes
+//      played with their holds swapped.
 //   Won before any pull: the started level left alone, and every assignment's cuffed state
 //   before any hold, are checked for a pose already matched; a confirmed one is a level fault.
 //
@@ -87,6 +101,10 @@ struct SolverOptions {
   double childTimeout = 120.0;  // wall seconds before a child is stopped and played again
   bool naive = true;        // also play the naive strategy (NaiveVariants)
   bool naiveOnly = false;   // play the naive strategy and nothing else
+  // Count every losing (tearing) assignment. Off: tears are looked for on trap levels only (a
+  // solution file with a "lose" script), until the first is found; `losing` then says only
+  // whether there is one, and the search is much shorter.
+  bool countTears = true;
 };
 
 struct Winch {
@@ -182,6 +200,8 @@ struct LevelReport {
   int searched = 0;              // assignments whose hold plans were searched
   int winning = 0;               // distinct winning assignments (confirmed)
   int losing = 0;                // assignments that tear a limb (all heads on first, or in turn)
+  bool trap = false;             // the solution file has a "lose" script
+  bool tearsCounted = true;      // `losing` counts every tearing assignment (else: 0, or 1 and more)
   int winningInTurn = 0;         // of `winning`, those won only one rope at a time
   int losingInTurn = 0;          // of `losing`, those that tear only one rope at a time
   long long ordersTried = 0;     // orders played in turn (tear and win orders)

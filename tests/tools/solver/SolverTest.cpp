@@ -129,11 +129,14 @@ solver::LevelReport Solve(const std::string& stem, bool naiveOnly = false) {
   solver::SolverOptions o;
   o.buildList = std::string(ROPEPOSE_SOURCE_DIR) + "/assets/build.json";
   o.level = IndexOf(stem);
-  o.dataDir = (fs::temp_directory_path() / ("ropepose-solver-test-" + stem)).string();
-  o.jobs = 2;
+  std::string error;
+  const std::string work = tools::FreshWorkFolder("solver-test", error);
+  o.dataDir = work + "/" + stem;
+  o.jobs = std::min(2, tools::DefaultJobs());
   o.naiveOnly = naiveOnly;
-  fs::remove_all(o.dataDir);
-  return solver::SolveLevel(o);
+  auto r = solver::SolveLevel(o);
+  if (!work.empty()) fs::remove_all(work);
+  return r;
 }
 
 std::string Assigned(const solver::LevelReport& r, const std::vector<int>& a) {
@@ -376,7 +379,7 @@ TEST(SolverMustLose, EveryDeclaredIdeaIsSearchedAndABeatenOneFailsTheLevelByName
   o.buildList = (copy.root / "build.json").string();
   o.level = 1;
   o.dataDir = (copy.root / "data").string();
-  o.jobs = 2;
+  o.jobs = std::min(2, tools::DefaultJobs());
   o.naive = false;
   const auto r = solver::SolveLevel(o);
   ASSERT_TRUE(r.errors.empty()) << r.errors.front();
