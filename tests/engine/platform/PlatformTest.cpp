@@ -36,6 +36,7 @@ class PlatformTest : public ::testing::Test {
   }
 
   std::string ReadFile(const std::string& name) const {
+    engine::platform::EventRecorder::Flush();  // lines queued by the game reach the file first
     std::ifstream in(dir.Path() + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -247,6 +248,7 @@ TEST(PlatformNoFolder, UnwritableLogWarnsOnceAndPlayGoesOn) {
   log.Clear();  // the settings store's own complaint is not what this test is about
   Platform::Haptics().LightImpact();
   Platform::Haptics().LightImpact();
+  EventRecorder::Flush();
   ASSERT_EQ(log.Count(LogLevel::Warning), 1);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "haptics.jsonl"));
 }
