@@ -45,6 +45,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/platform/EventRecorder.h"
 #include "tools/LevelSession.h"
 #include "tools/solver/Solver.h"
 
@@ -53,6 +54,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool AnalyticsHas(const fs::path& dataDir, const std::string& status) {
+  engine::platform::EventRecorder::Flush();  // lines queued by the game reach the file first
   std::ifstream in(dataDir / "analytics.jsonl");
   std::string line;
   while (std::getline(in, line)) {

@@ -22,6 +22,7 @@
 #include "engine/data/Registry.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ik/FullBodyIK.h"
+#include "engine/platform/EventRecorder.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Window.h"
@@ -369,6 +370,7 @@ void WriteAll(int fd, const std::string& text) {
   }
   WriteAll(fd, text);
   close(fd);
+  engine::platform::EventRecorder::Flush();  // _exit runs no exit handlers
   std::fflush(stdout);
   _exit(0);
 }

@@ -25,6 +25,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/Registry.h"
 #include "engine/data/SceneFile.h"
+#include "engine/platform/EventRecorder.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -717,6 +718,7 @@ void Session::Observe() {
 }
 
 void Session::CheckAnalytics(bool final) {
+  engine::platform::EventRecorder::Flush();  // lines queued by the game reach the file first
   std::ifstream in(fs::path(_options.dataDir) / "analytics.jsonl", std::ios::binary);
   if (in) {
     in.seekg(_analyticsRead);

@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/platform/EventRecorder.h"
 #include "tools/LevelSession.h"
 #include "tools/RandomPlay.h"
 
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
                                    [out](int step) { WriteAll(out, "step " + std::to_string(step) + "\n"); });
         WriteAll(out, "result " + ToJson(o).dump() + "\n");
         close(out);
+        engine::platform::EventRecorder::Flush();  // _exit runs no exit handlers
         std::fflush(stdout);
         _exit(0);
       }

@@ -630,14 +630,14 @@ void Settings::AdoptLateValues() const {
   _lateReady = false;
 }
 
-int Settings::GetInt(const std::string& key, int defaultValue) const {
+int Settings::GetInt(std::string_view key, int defaultValue) const {
   if (!_open) const_cast<Settings*>(this)->Open(_path);
   AdoptLateValues();
   auto it = _values.find(key);
   return it == _values.end() ? defaultValue : it->second;
 }
 
-bool Settings::HasKey(const std::string& key) const {
+bool Settings::HasKey(std::string_view key) const {
   if (!_open) const_cast<Settings*>(this)->Open(_path);
   AdoptLateValues();
   return _values.find(key) != _values.end();

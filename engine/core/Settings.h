@@ -61,9 +61,10 @@ class Settings {
   bool IsOpen() const { return _open; }
   const std::string& FilePath() const { return _path; }
 
-  int GetInt(const std::string& key, int defaultValue = 0) const;
+  // Reads take a view, so asking for a long key in a frame builds no string.
+  int GetInt(std::string_view key, int defaultValue = 0) const;
   void SetInt(const std::string& key, int value);
-  bool HasKey(const std::string& key) const;
+  bool HasKey(std::string_view key) const;
   void DeleteKey(const std::string& key);
   void DeleteAll();
 

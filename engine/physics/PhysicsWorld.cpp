@@ -51,11 +51,31 @@ int LayerMaskOf(int layer) { return static_cast<int>(Physics::CollisionMask(laye
 // Free blocks of each size kept for Bullet when a level loads.
 constexpr int kReservedContactBlocks = 256;
 
+// The constraint solver's work arrays, sized as the world is made (while its level loads): Bullet
+// grows them the first time a step needs more (a joint's rows, a torn limb's first contacts), and
+// arrays that large come from the heap, not from our pools. They never shrink, so after this a
+// level's steps find the room they need. Enough for a few characters, their joints and what they
+// touch; a level beyond it grows an array once, as before.
+class ReservedSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  ReservedSolver() {
+    m_tmpSolverBodyPool.reserve(128);
+    m_tmpSolverContactConstraintPool.reserve(512);
+    m_tmpSolverNonContactConstraintPool.reserve(512);
+    m_tmpSolverContactFrictionConstraintPool.reserve(1024);
+    m_tmpSolverContactRollingFrictionConstraintPool.reserve(256);
+    m_orderTmpConstraintPool.reserve(1024);
+    m_orderNonContactConstraintPool.reserve(512);
+    m_orderFrictionConstraintPool.reserve(1024);
+    m_tmpConstraintSizesPool.reserve(128);
+  }
+};
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  ReservedSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   LayerFilter filter;
 

@@ -20,8 +20,13 @@ namespace engine::rope {
 void RopeSolver::LetOutStrain() {
   if (!Built() || _chain.size() < 2) return;
   const int n = static_cast<int>(_chain.size());
-  std::vector<glm::vec3> path(n), velocity(n);
-  std::vector<float> along(n, 0.0f);
+  // The scratch arrays have the rope's room reserved, so letting out asks nothing of the heap.
+  std::vector<glm::vec3>& path = _scratch.path;
+  std::vector<glm::vec3>& velocity = _scratch.pathVelocity;
+  std::vector<float>& along = _scratch.along;
+  path.resize(n);
+  velocity.resize(n);
+  along.assign(n, 0.0f);
   for (int k = 0; k < n; ++k) {
     path[k] = _x[_chain[k]];
     velocity[k] = _v[_chain[k]];
@@ -39,7 +44,8 @@ void RopeSolver::LetOutStrain() {
   // Rest distance of every new chain position from the first end, stretched to the path's length
   // (they agree up to the clamping of the cursor segment).
   const int m = static_cast<int>(_chain.size());
-  std::vector<float> rest(m, 0.0f);
+  std::vector<float>& rest = _scratch.rest;
+  rest.assign(m, 0.0f);
   for (int k = 1; k < m; ++k) rest[k] = rest[k - 1] + _restToNext[_chain[k - 1]];
   const float scale = rest.back() > 0.0f ? length / rest.back() : 0.0f;
   int segment = 0;

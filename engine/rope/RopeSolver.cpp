@@ -71,8 +71,11 @@ void RopeSolver::Build(const glm::vec3& first, const glm::vec3& last, float rest
 
   // Room for the rope to grow to a few hundred particles without asking the heap mid-level.
   const size_t reserve = static_cast<size_t>(std::max(capacity, std::min(256, _settings.MaxParticles)));
-  for (auto* v : {&_x, &_prev, &_v, &_scratch.x, &_scratch.prev, &_scratch.v}) v->reserve(reserve);
-  for (auto* v : {&_invMass, &_restToNext, &_tether, &_lambda, &_relaxExtra, &_scratch.invMass}) v->reserve(reserve);
+  for (auto* v : {&_x, &_prev, &_v, &_scratch.x, &_scratch.prev, &_scratch.v, &_scratch.path, &_scratch.pathVelocity})
+    v->reserve(reserve);
+  for (auto* v : {&_invMass, &_restToNext, &_tether, &_lambda, &_relaxExtra, &_scratch.invMass, &_scratch.along,
+                  &_scratch.rest})
+    v->reserve(reserve);
   for (auto* v : {&_active, &_attached, &_scratch.active, &_scratch.attached}) v->reserve(reserve);
   for (auto* v : {&_chain, &_scratch.oldChain, &_scratch.remap}) v->reserve(reserve);
   for (auto* v : {&_diag, &_upper, &_rhs, &_dLambda, &_weight}) v->reserve(reserve);

@@ -257,6 +257,9 @@ class RopeSolver {
     std::vector<float> invMass;
     std::vector<std::uint8_t> active, attached;
     std::vector<int> oldChain, remap;
+    // LetOutStrain's copy of the chain it lays the new one along.
+    std::vector<glm::vec3> path, pathVelocity;
+    std::vector<float> along, rest;
   } _scratch;
 };
 

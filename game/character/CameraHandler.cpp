@@ -37,18 +37,26 @@ constexpr float kEdgeMargin = 0.1f;
 constexpr int kTurnSamples = 16;
 }  // namespace
 
+void CameraHandler::OnSyncStart() {
+  if (engine::Scene* scene = GetSceneObject().GetScene()) (void)scene->ComponentsOfKind<IKHandler>();
+}
+
 float CameraHandler::CloseUpFieldOfView(const glm::vec3& position, float floor) const {
   engine::Scene* scene = GetSceneObject().GetScene();
   if (!_camera || !scene) return floor;
   const glm::quat inverse = glm::inverse(GetTransform().Rotation());
   const float aspect = std::max(1e-3f, _camera->Aspect());
-  std::vector<IKHandler*> characters = scene->FindAll<IKHandler>(false);
+  // The scene's list of characters, read in the win's frame without building one of our own.
+  size_t characters = 0;
+  for (IKHandler* character : scene->ComponentsOfKind<IKHandler>())
+    if (character->GetSceneObject().ActiveInHierarchy()) ++characters;
   // The tangent of the half-angle each axis needs: the view's x counts through the aspect.
   float need = std::tan(glm::radians(floor) * 0.5f);
-  for (IKHandler* character : characters) {
+  for (IKHandler* character : scene->ComponentsOfKind<IKHandler>()) {
+    if (!character->GetSceneObject().ActiveInHierarchy()) continue;
     // A lone character turns about its middle, several turn together about the focus point.
     glm::vec3 axis = character->GetTransform().Position();
-    if (characters.size() > 1 && _cameraFocusPoint)
+    if (characters > 1 && _cameraFocusPoint)
       axis = _cameraFocusPoint->GetTransform().Position();
     else if (auto* mid = character->GetSceneObject().GetComponentInChildren<CharacterMid>(false))
       axis = mid->GetTransform().Position();

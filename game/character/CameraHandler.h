@@ -29,6 +29,8 @@ class CameraHandler : public framework::InjectedMono {
   static void Describe(engine::data::Kind<CameraHandler>& k);
 
  private:
+  // Has the scene keep its list of characters from the start, for the win's close-up to read.
+  void OnSyncStart() override;
   // Tagged handler of FinishSignal; a lost level leaves the camera where it is.
   void SetCameraPosition(const framework::FinishSignal& data);
   // The narrowest field of view (degrees) that shows every character whole through its turn from

@@ -30,7 +30,9 @@ namespace game::framework {
 
 class SignalBus : public engine::Object {
  public:
-  SignalBus() = default;
+  // Room for every kind of signal the game fires, so a kind fired for the first time (the
+  // finish, in the frame a level is won or lost) finds its slot without asking the heap.
+  SignalBus() { _byIndex.reserve(kSignalKindRoom); }
   ~SignalBus() override = default;
 
   template <class S>
@@ -147,6 +149,7 @@ class SignalBus : public engine::Object {
   [[gnu::cold, gnu::noinline]] void DropRetired();
 
   std::unordered_map<std::type_index, std::unique_ptr<List>> _dictionary;
+  static constexpr size_t kSignalKindRoom = 64;
   std::vector<List*> _byIndex;  // by SignalIndex; nullptr until first fired
   // Lists dropped by Clear while a delivery walks them; freed when the outermost one ends.
   std::vector<std::unique_ptr<List>> _retired;

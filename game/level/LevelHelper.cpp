@@ -121,16 +121,15 @@ float LevelHelper::CaptureDistance(const AttachPoint& point) const {
 }
 
 void LevelHelper::Win(const CharacterPosition& pose) {
-  std::vector<IKHandler*> characters;
-  for (const auto& ref : _characters)
-    if (ref) characters.push_back(ref.Get());
   const bool multiple = _characters.size() > 1;
   character::CameraFocusPoint* focus = _cameraFocusPoint.Get();
   if (multiple && !focus)
     engine::Log::Warning("LevelHelper on \"" + GetSceneObject().Path() +
                          "\": several characters and no CameraFocusPoint in the level, so they do not turn after the win");
 
-  for (IKHandler* c : characters) {
+  for (const auto& ref : _characters) {
+    IKHandler* c = ref.Get();
+    if (!c) continue;
     const CharacterPoints& data = pose.GetCharacterPointsData(c->CharacterId);
     std::vector<AttachmentPointData> points;
     points.reserve(data.PointsData.size());

@@ -32,6 +32,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/platform/EventRecorder.h"
+#include "engine/platform/Platform.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "session/SolutionPlayer.h"
 #include "session/SolutionScript.h"
@@ -317,6 +319,36 @@ TEST_P(LevelFrames, TheLosingScriptAndTheFailScreenAllocateNothing) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelFrames, ::testing::ValuesIn(LevelsWithSolutions()),
                          [](const ::testing::TestParamInfo<LevelCase>& info) { return "level" + std::to_string(info.param.level); });
+
+// A level's start, win and loss are reported in a frame of play: recording them asks nothing of
+// the heap once the log has been written to (its file opened, the writer started).
+TEST(AllocationCounting, AnalyticsReportsAskNothingOfTheHeap) {
+  const fs::path dir = fs::temp_directory_path() / ("ropepose-alloc-" + std::to_string(getpid()) + "-analytics");
+  fs::remove_all(dir);
+  {
+    engine::Engine e(engine::EngineConfig{dir.string()});
+    engine::platform::Platform::Reset();
+    auto& analytics = engine::platform::Platform::Analytics();
+    analytics.Initialize();
+    engine::platform::EventRecorder::Flush();
+    const std::string level = "0007", hint = "hint";
+    gCountedThread = pthread_self();
+    const long long a0 = gAllocations, f0 = gFrees;
+    for (int i = 0; i < 30; ++i) {  // more than once round the writer's queue
+      gCounting = true;
+      analytics.ProgressionEvent(engine::platform::ProgressionStatus::Start, level);
+      analytics.ProgressionEvent(engine::platform::ProgressionStatus::Complete, level);
+      analytics.DesignEvent(hint);
+      gCounting = false;
+      engine::platform::EventRecorder::Flush();
+    }
+    EXPECT_EQ(gAllocations - a0, 0);
+    EXPECT_EQ(gFrees - f0, 0);
+    EXPECT_EQ(engine::platform::EventRecorder::ReadAll("analytics.jsonl").size(), 91u);
+    engine::platform::Platform::Reset();
+  }
+  fs::remove_all(dir);
+}
 
 // The counting functions themselves: every kind of allocation is seen, and memory they hand out
 // is usable and aligned as asked.

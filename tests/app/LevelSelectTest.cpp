@@ -18,6 +18,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Settings.h"
 #include "engine/data/Assets.h"
+#include "engine/platform/EventRecorder.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -34,6 +35,7 @@ namespace {
 
 std::vector<std::string> Progressions(const fs::path& dataDir) {
   std::vector<std::string> out;
+  engine::platform::EventRecorder::Flush();  // lines queued by the game reach the file first
   std::ifstream in(dataDir / "analytics.jsonl");
   std::string line;
   while (std::getline(in, line)) {

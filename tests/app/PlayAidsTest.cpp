@@ -17,6 +17,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Settings.h"
+#include "engine/platform/EventRecorder.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -40,6 +41,7 @@ namespace {
 // The analytics calls of a data folder as "progression start 0001" / "design hint".
 std::vector<std::string> Reports(const fs::path& dataDir) {
   std::vector<std::string> out;
+  engine::platform::EventRecorder::Flush();  // lines queued by the game reach the file first
   std::ifstream in(dataDir / "analytics.jsonl");
   std::string line;
   while (std::getline(in, line)) {

@@ -17,6 +17,7 @@
 
 #include "engine/core/SceneManager.h"
 #include "engine/core/Settings.h"
+#include "engine/platform/EventRecorder.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,7 @@ GameRun Play(const std::vector<std::string>& args, const std::string& env = "", 
 
 std::vector<std::string> Progressions(const fs::path& dataDir) {
   std::vector<std::string> out;
+  engine::platform::EventRecorder::Flush();  // lines queued by the game reach the file first
   std::ifstream in(dataDir / "analytics.jsonl");
   std::string line;
   while (std::getline(in, line)) {

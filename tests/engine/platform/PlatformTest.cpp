@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -36,6 +40,7 @@ class PlatformTest : public ::testing::Test {
   }
 
   std::string ReadFile(const std::string& name) const {
+    engine::platform::EventRecorder::Flush();  // lines queued by the game reach the file first
     std::ifstream in(dir.Path() + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -111,6 +116,72 @@ TEST_F(PlatformTest, EventLogRemovedOrReplacedKeepsItsLaterLines) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["n"], 0);
   EXPECT_EQ(lines[1]["n"], 4);
+}
+
+// Lines are queued for the recorder's writer; far more than its queue holds at once, and lines too
+// long for a queue slot, still all arrive, each once, in the order they were recorded.
+TEST_F(PlatformTest, EventLogKeepsEveryLineInOrderPastItsQueue) {
+  const std::string longText(3000, 'x');
+  for (int n = 0; n < 400; ++n) {
+    if (n % 50 == 7) EventRecorder::Append("events.jsonl", json{{"n", n}, {"text", longText}});
+    else EventRecorder::AppendFields("events.jsonl", "\"n\":" + std::to_string(n));
+  }
+  auto lines = EventRecorder::ReadAll("events.jsonl");
+  ASSERT_EQ(lines.size(), 400u);
+  for (int n = 0; n < 400; ++n) {
+    EXPECT_EQ(lines[n]["n"], n);
+    EXPECT_EQ(lines[n]["frame"], engine.GetTime().frameCount);
+  }
+}
+
+// A forked child (the level tools play sessions that way) records through a writer of its own: its
+// line reaches the file without a flush, and none of the parent's lines is written twice.
+TEST_F(PlatformTest, AForkedChildRecordsItsOwnLinesAndNoneOfTheParents) {
+  for (int n = 0; n < 60; ++n) EventRecorder::AppendFields("events.jsonl", "\"n\":" + std::to_string(n));
+  const std::string path = UserDataFolder::File("events.jsonl");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    EventRecorder::AppendFields("events.jsonl", "\"child\":true");
+    for (int i = 0; i < 400; ++i) {  // up to 4 s for the child's writer to put the line on disk
+      std::ifstream in(path);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (text.str().find("\"child\":true") != std::string::npos) _exit(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's line never reached the file";
+  EventRecorder::AppendFields("events.jsonl", "\"n\":60");
+  auto lines = EventRecorder::ReadAll("events.jsonl");
+  std::vector<int> parents;
+  int children = 0;
+  for (const json& line : lines) {
+    if (line.contains("child")) ++children;
+    else parents.push_back(line["n"].get<int>());
+  }
+  EXPECT_EQ(children, 1);
+  ASSERT_EQ(parents.size(), 61u);
+  for (int n = 0; n <= 60; ++n) EXPECT_EQ(parents[n], n);
+}
+
+// Analytics lines are formatted by hand; every event name comes back as it was sent.
+TEST_F(PlatformTest, AnalyticsEventNamesComeBackAsSent) {
+  const std::string names[] = {"hint", "say \"hi\"", "back\\slash", "tab\tand\nnewline", std::string("\x01\x1f", 2),
+                               "caf\xc3\xa9", ""};
+  auto& analytics = Platform::Analytics();
+  for (const std::string& name : names) analytics.DesignEvent(name);
+  auto lines = EventRecorder::ReadAll("analytics.jsonl");
+  ASSERT_EQ(lines.size(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(lines[i]["call"], "design");
+    EXPECT_EQ(lines[i]["eventId"], names[i]) << i;
+    EXPECT_EQ(lines[i]["beforeInitialize"], true) << i;
+  }
 }
 
 TEST_F(PlatformTest, SocialAndAnalyticsCallsAreRecordedInOrder) {
@@ -247,6 +318,7 @@ TEST(PlatformNoFolder, UnwritableLogWarnsOnceAndPlayGoesOn) {
   log.Clear();  // the settings store's own complaint is not what this test is about
   Platform::Haptics().LightImpact();
   Platform::Haptics().LightImpact();
+  EventRecorder::Flush();
   ASSERT_EQ(log.Count(LogLevel::Warning), 1);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "haptics.jsonl"));
 }

@@ -51,6 +51,7 @@ TEST_F(Boot, LevelArrivesTwoFramesAfterTheFirstFrame) {
   Step();  // frame 3: frame rate, then the level reached is loaded at the end of the frame
   EXPECT_EQ(engine.GetTime().targetFrameRate, 60);
   EXPECT_EQ(Active(), 2);
+  EventRecorder::Flush();
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/attribution.jsonl"));  // no token: not started
 }
 
@@ -75,6 +76,7 @@ TEST_F(Boot, AttributionStartsWithTheConfiguredTokenBeforeTheLevel) {
   EXPECT_GT(analytics.back()["frame"].get<int>(), 2);
   EXPECT_EQ(analytics.back()["progression"], "0001");
   for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find("q1w2e3r4t5y6"), std::string::npos);
+  EventRecorder::Flush();
   std::ifstream in(dir.Path() + "/attribution.jsonl");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("q1w2e3r4t5y6"), std::string::npos);
