@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/EventRecorder.h"
 #include "game/flow/FinishView.h"
 #include "game/flow/LevelRating.h"
 #include "game/flow/SceneProgression.h"
@@ -65,6 +66,9 @@ void FinishLevelHandler::ShowWin(framework::FinishSignal signal) {
     if (SceneProgression) SceneProgression->CountWin();
     if (_rating) stars = _rating->Record();
   }
+  // The event logs' queued lines (the level's start among them) go out with the win, so a game
+  // killed on the success screen has reported the level it won: a few short writes, once a level.
+  engine::platform::EventRecorder::Flush();
   // The success screen promises the win is kept: it waits for the disk, never the game thread.
   engine::Settings& settings = engine::Engine::Get().GetSettings();
   engine::Settings::Ticket ticket = settings.RequestDurable();
@@ -96,6 +100,7 @@ engine::Task FinishLevelHandler::ShowWhenSaved(engine::Settings::Ticket ticket, 
 void FinishLevelHandler::ShowLose(framework::FinishSignal signal) {
   if (_analytics && _progression) _analytics->LevelFail(_progression->ScenePlayed());
   else engine::Log::Error("FinishLevelHandler on \"" + GetSceneObject().Path() + "\": no AnalyticsHandler or SceneProgression, the failure is not reported");
+  engine::platform::EventRecorder::Flush();  // as for a win: the failure is reported before its screen
   if (_fail) _fail->Show(false, signal.AmountOfPoints);
 }
 
