@@ -164,7 +164,7 @@ LEVELS = [
         "winches": {"Near": (0.45, 1.45), "Left": (-1.25, 2.80), "Low": (-1.79, -0.90)},
         "solution": [("Left", 0, "RightArm", 2.5), ("Low", 0, "LeftLeg", 2.5), ("Near", 0, "LeftArm", 2.5)],
         "lose": [("Near", 0, "LeftArm", 2.5), ("Left", 0, "RightArm", 3.0)],
-        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
+        "tuning": {"MaxWinPointAttachDistance": 0.1, "PullStrainCoefficient": 1},
     },
     {  # 19: two characters, both hands across
         "title": "Swap sides", "idea": "a second character and crossing together: each pulls a hand across its body",
