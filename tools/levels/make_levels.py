@@ -204,7 +204,7 @@ LEVELS = [
         "characters": [-0.85, 0.85], "camera": -11.0,
         "winches": {"Near": (1.30, 1.45), "A": (-2.03, 2.80), "B": (-0.10, 3.20)},
         "solution": [("A", 0, "RightArm", 2.5), ("B", 1, "RightArm", 2.5), ("Near", 1, "LeftArm", 2.5)],
-        "tuning": {"MaxWinPointAttachDistance": 0.05, "PullStrainCoefficient": 1},
+        "tuning": {"MaxWinPointAttachDistance": 0.1, "PullStrainCoefficient": 1},
         "lose": [("Near", 1, "LeftArm", 2.5), ("B", 1, "RightArm", 3.0)],
     },
     {  # 24: one stands, one lies
