@@ -92,7 +92,7 @@ LEVELS = [
     {  # 10: a trap beside a raised leg
         "title": "Hop",
         "idea": "a trap beside a low winch: the hand under the trap is pulled down by the low winch, not the leg", "characters": [0.0],
-        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.90)},
+        "winches": {"Near": (-1.01, 0.10), "Up": (1.09, 3.00), "Side": (-1.79, -0.60)},
         "solution": [("Side", 0, "RightArm", 2.5), ("Up", 0, "LeftArm", 2.5)],
         "lose": [("Side", 0, "RightLeg", 3.0), ("Near", 0, "RightArm", 0.0)],
         "tuning": {"MaxWinPointAttachDistance": 0.1},
