@@ -264,11 +264,11 @@ LEVELS = [
     },
     {  # 31: a winch that travels round a loop
         "title": "Carousel",
-        "idea": "a winch that travels round a loop: the hand is drawn toward wherever the winch is when it is held",
+        "idea": "a winch that travels round a loop: its head hangs by one hand, but by the time it is held the winch has come round over the other, and the hand is drawn toward wherever the winch is",
         "characters": [0.0], "camera": -11.0,
         "winches": {"Loop": (1.80, 2.80)},
         "loops": {"Loop": {"Radius": [1.8, 0.3], "Period": 6.0, "Phase": 0}},
-        "solution": [("Loop", 0, "LeftArm", 2.5)],
+        "solution": [("Loop", 0, "RightArm", 2.5)],
     },
     {  # 32: a character that must stay still
         "title": "Let him sleep",
