@@ -272,10 +272,10 @@ LEVELS = [
     },
     {  # 32: a character that must stay still
         "title": "Let him sleep",
-        "idea": "a character that must stay still: a rope that moves him loses the level; only the other one is pulled",
+        "idea": "a character that must stay still: a rope that moves him loses the level; only the other one is pulled, its far hand across its body",
         "characters": [-0.85, 0.85], "camera": -11.0, "still": [0],
         "winches": {"A": (-2.03, 2.80), "B": (2.03, 2.80)},
-        "solution": [("B", 1, "LeftArm", 2.5)],
+        "solution": [("B", 1, "RightArm", 2.5)],
     },
     {  # 33: a counterweight pulls by itself
         "title": "Dead weight",
