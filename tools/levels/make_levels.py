@@ -279,11 +279,11 @@ LEVELS = [
     },
     {  # 33: a counterweight pulls by itself
         "title": "Dead weight",
-        "idea": "a winch pulled by a falling weight: a tap lets the weight go and it does the pulling, and once let go it cannot be stopped",
+        "idea": "a winch pulled by a falling weight: a tap lets the weight go and it does the pulling, and once let go it cannot be stopped; both hands go across the body",
         "characters": [0.0],
-        "winches": {"Weight": (1.30, 3.00), "Left": (-1.09, 3.00)},
+        "winches": {"Weight": (1.20, 2.80), "Left": (-1.20, 2.80)},
         "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
-        "solution": [("Weight", 0, "LeftArm", 0.2), ("Left", 0, "RightArm", 2.5)],
+        "solution": [("Weight", 0, "RightArm", 0.2), ("Left", 0, "LeftArm", 2.5)],
     },
     {  # 34: the weight and the still character together
         "title": "Night shift",
