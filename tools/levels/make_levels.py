@@ -287,9 +287,9 @@ LEVELS = [
     },
     {  # 34: the weight and the still character together
         "title": "Night shift",
-        "idea": "a falling weight and a character that must stay still: the weight's head goes on the one awake, and the held winch too",
+        "idea": "a falling weight and a character that must stay still: the weight's head goes on the one awake, and the middle winch, whose head hangs by the sleeper's hand, on the awake one's far hand",
         "characters": [-0.85, 0.85], "camera": -11.0, "still": [0],
-        "winches": {"Weight": (2.03, 2.80), "Mid": (0.10, 3.20)},
+        "winches": {"Weight": (2.03, 2.80), "Mid": (-0.10, 3.20)},
         "weights": {"Weight": {"Mass": 5.0, "DrumMass": 1.0}},
         "solution": [("Weight", 1, "LeftArm", 0.2), ("Mid", 1, "RightArm", 2.5)],
     },
