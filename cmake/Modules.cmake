@@ -8,8 +8,9 @@ set(RP_WARNINGS -Wall -Wextra -Wpedantic)
 # No test runs longer than this unless it is named a long test where it is added: a test that
 # loops forever ends within minutes, not CTest's default 25.
 set(RP_TEST_TIMEOUT 300)
-# The named long tests: the level check with the solver's verdicts and the browser test.
-set(RP_LONG_TEST_TIMEOUT 900)
+# The named long tests: the level check with the solver's verdicts (most of a two-core machine's
+# half hour of tests) and the browser test.
+set(RP_LONG_TEST_TIMEOUT 1800)
 include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 function(rp_common target)

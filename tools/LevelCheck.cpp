@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--solve", solve, "Also search every checked level with the level solver and fail it on the solver's verdicts");
   cli.add_option("--max-assignments", solverBase.maxAssignments, "With --solve: assignments the solver tries per level at most")
       ->check(CLI::Range(1LL, 100000000LL));
+  cli.add_option("--max-orders", solverBase.maxOrders, "With --solve: orders of one assignment searched one rope at a time for a win at most")
+      ->check(CLI::Range(0, 100000));
+  cli.add_option("--max-stages", solverBase.maxStages, "With --solve: holds in one plan at most")->check(CLI::Range(1, 32));
   solverBase.countTears = false;
   cli.add_flag("--count-tears", solverBase.countTears,
                "With --solve: count every tearing assignment (else tears are looked for on trap levels, until the first)");
